@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+#include "job/records.h"
+
+namespace plix {
+
+// Variants 0 to NAME_VARIANTS - 1 are tried for an output directory, one
+// more for a single entry moved up: the mark stays one digit and a hyphen.
+constexpr int NAME_VARIANTS = 5;
+
+// Extracts one operand and prints its result path. False when anything
+// failed; every cause has been reported.
+bool extract_archive(char* archive);
+
+// Writes variant index of the first length characters of name at dst, which
+// has room for length + 3: the name, "1-" and the name, or from index 2 on
+// only the leading digit over a variant already there. Returns the end.
+char* name_variant(int index, char* dst, const char* name, std::size_t length);
+
+// Frees what the job owns, except target.
+void release_job(job& j);
+
+}  // namespace plix

@@ -1,0 +1,162 @@
+#include "job/settle.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "job/job.h"
+#include "registry/extractor.h"
+#include "util/child.h"
+#include "util/diag.h"
+#include "util/path.h"
+#include "util/strbuild.h"
+
+namespace plix {
+
+namespace {
+
+void put(int fd, const char* text, std::size_t length) {
+  ssize_t ignored = write(fd, text, length);
+  (void)ignored;
+}
+
+bool normalize_permissions(const job& j) {
+  const char* argv[] = { "chmod", "-R", "a=,+rwX", j.target, nullptr };
+  return run_child(exec_command, argv, "could not normalize permissions",
+                   j.target);
+}
+
+// Moves the one entry of the output directory up beside it. The first pass
+// cannot use the output directory's own name, which is still taken by it;
+// the second lets the entry step down to a name only that directory held.
+bool move_up(const job& j, const char* entry) {
+  const std::size_t prefix_length = j.target_name - j.target;
+  const std::size_t entry_length = std::strlen(entry);
+  const std::size_t target_length = j.target_end - j.target;
+  owned_str name(must_alloc_chars(entry_length + 1));
+  const char* name_end = copy_end(name.get(), entry);
+  owned_str old_path(must_alloc_chars(target_length + entry_length + 2));
+  copy_end(copy_end(copy_end(old_path.get(), j.target), "/"), name.get());
+  owned_str new_path(must_alloc_chars(prefix_length + entry_length + 3));
+  copy_max(prefix_length, new_path.get(), j.target);
+
+  const int kind = path_kind(false, old_path.get());
+  const int h = move_to_free_name(NAME_VARIANTS + 1, old_path.get(), kind,
+                                  new_path.get(), prefix_length, name.get(),
+                                  name_end);
+  if (h == 0) {
+    return err("failed to rename", errno, old_path.get());
+  }
+  if (rmdir(j.target) != 0) {
+    err("failed to delete", errno, j.target);
+  }
+  const int r = move_to_free_name(std::min(h - 1, NAME_VARIANTS),
+                                  new_path.get(), kind, old_path.get(),
+                                  prefix_length, name.get(), name_end);
+  print_result(r > 0 ? old_path.get() : new_path.get(), kind);
+  return true;
+}
+
+}  // namespace
+
+bool settle_output(const job& j) {
+  if (j.extractor->permissions && !normalize_permissions(j)) {
+    return false;
+  }
+  dir_ptr stream(opendir_reporting(j.target));
+  if (stream == nullptr) {
+    return false;
+  }
+  owned_str first;
+  while (const dirent* entry = readdir(stream.get())) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+      continue;
+    }
+    if (first != nullptr || j.extractor->subdirectory) {
+      stream.reset();
+      print_result(j.target, KIND_DIRECTORY);
+      return true;
+    }
+    first.reset(must_alloc_chars(std::strlen(name) + 1));
+    copy_end(first.get(), name);
+  }
+  stream.reset();
+  if (first == nullptr) {
+    err("empty archive", 0, j.archive);
+    if (rmdir(j.target) != 0) {
+      return err("failed to delete", errno, j.target);
+    }
+    return true;
+  }
+  return move_up(j, first.get());
+}
+
+int move_to_free_name(int count, const char* from, int kind, char* buffer,
+                      std::size_t prefix_length, const char* name,
+                      const char* name_end) {
+  if (kind == KIND_ERROR || kind == KIND_MISSING) {
+    return 0;
+  }
+  const std::size_t length = name_end - name;
+  for (int i = 0; i < count; ++i) {
+    name_variant(i, buffer + prefix_length, name, length);
+    const int moved = move_entry(from, kind, buffer);
+    if (moved < 0) {
+      return 0;
+    }
+    if (moved > 0) {
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
+int move_entry(const char* from, int kind, const char* to) {
+  if (kind == KIND_DIRECTORY) {
+    if (mkdir(to, 0777) != 0) {
+      if (errno == EEXIST) {
+        return 0;
+      }
+      err("failed to create directory", errno, to);
+      return -1;
+    }
+    if (rename(from, to) == 0) {
+      return 1;
+    }
+    err("failed to rename", errno, from);
+    if (rmdir(to) != 0) {
+      err("failed to delete", errno, to);
+    }
+    return 0;
+  }
+  if (link(from, to) != 0) {
+    if (errno == EEXIST) {
+      return 0;
+    }
+    err("failed to create hard link", errno, to);
+    return -1;
+  }
+  if (unlink(from) == 0) {
+    return 1;
+  }
+  err("failed to delete", errno, from);
+  if (unlink(to) != 0) {
+    err("failed to delete", errno, to);
+  }
+  return 0;
+}
+
+void print_result(const char* path, int kind) {
+  put(STDOUT_FILENO, path, std::strlen(path));
+  if (kind == KIND_DIRECTORY) {
+    put(STDOUT_FILENO, "/", 1);
+  }
+  put(STDOUT_FILENO, "\n", 1);
+}
+
+}  // namespace plix

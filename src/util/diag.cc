@@ -1,0 +1,66 @@
+#include "util/diag.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace plix {
+
+bool in_child_process = false;
+
+namespace {
+
+// A failed or short write of a diagnostic has nowhere better to be reported.
+void put(const char* text, std::size_t length) {
+  ssize_t ignored = write(STDERR_FILENO, text, length);
+  (void)ignored;
+}
+
+void put(const char* text) { put(text, std::strlen(text)); }
+
+}  // namespace
+
+bool err(const char* message, int errnum, const char* subject) {
+  const int saved = errno;
+  put("plix: ", 6);
+  put(message);
+  if (errnum != 0) {
+    put(" (", 2);
+    put(std::strerror(errnum));
+    put(")", 1);
+  }
+  if (subject != nullptr) {
+    put(": ", 2);
+    put(subject);
+  }
+  put("\n", 1);
+  errno = saved;
+  return false;
+}
+
+void fatal(const char* message, int errnum, const char* subject) {
+  err(message, errnum, subject);
+  if (in_child_process) {
+    _exit(1);
+  }
+  std::exit(1);
+}
+
+void* must_alloc(std::size_t size) {
+  void* block = std::malloc(size);
+  if (block == nullptr) {
+    fatal("failed to allocate memory", errno, nullptr);
+  }
+  return block;
+}
+
+bool set_env(char* assignment) {
+  if (putenv(assignment) == 0) {
+    return true;
+  }
+  return err("failed to modify environment", errno, assignment);
+}
+
+}  // namespace plix

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+
+namespace plix {
+
+// Set in a forked child before it runs its routine, so that fatal ends the
+// child without running the parent's exit handlers a second time.
+extern bool in_child_process;
+
+// Writes "plix: message[ (strerror)][: subject]" on standard error, piece by
+// piece and unbuffered. errnum 0 means no system error, a null subject none.
+// Always returns false, so that a routine can report and fail in one step.
+// errno is left as it was.
+bool err(const char* message, int errnum, const char* subject);
+
+// err, then ends the process (or the child that calls it) with status 1.
+[[noreturn]] void fatal(const char* message, int errnum, const char* subject);
+
+// malloc that never returns null: exhaustion is fatal.
+void* must_alloc(std::size_t size);
+
+// An exactly sized character buffer from must_alloc.
+inline char* must_alloc_chars(std::size_t size) {
+  return static_cast<char*>(must_alloc(size));
+}
+
+struct free_deleter {
+  void operator()(void* block) const { std::free(block); }
+};
+// A heap string freed on every path out of its scope.
+using owned_str = std::unique_ptr<char, free_deleter>;
+
+// putenv: the string itself joins the environment and must live until exit.
+// false: reported as "failed to modify environment".
+bool set_env(char* assignment);
+
+}  // namespace plix

@@ -1,0 +1,34 @@
+#include "util/strbuild.h"
+
+namespace plix {
+
+char* copy_end(char* dst, const char* src) {
+  while ((*dst = *src) != '\0') {
+    ++dst;
+    ++src;
+  }
+  return dst;
+}
+
+char* copy_max(std::size_t n, char* dst, const char* src) {
+  for (; n > 0; --n) {
+    if ((*dst = *src) == '\0') {
+      return dst;
+    }
+    ++dst;
+    ++src;
+  }
+  *dst = '\0';
+  return dst;
+}
+
+char* copy_mapped(int (*fn)(int), char* dst, const char* src) {
+  while ((*dst = static_cast<char>(fn(static_cast<unsigned char>(*src)))) !=
+         '\0') {
+    ++dst;
+    ++src;
+  }
+  return dst;
+}
+
+}  // namespace plix
