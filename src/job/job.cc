@@ -24,25 +24,6 @@ namespace plix {
 
 namespace {
 
-// The base name, plus "." and the -e extension unless it already ends so.
-void build_effective_name(job& j) {
-  const std::size_t n = j.archive_end - j.archive_name;
-  std::size_t ext_length = 0;
-  bool append = false;
-  if (opt_extension != nullptr && opt_extension[0] != '\0') {
-    ext_length = std::strlen(opt_extension);
-    append = !(n > ext_length + 1 && j.archive_name[n - ext_length - 1] == '.' &&
-               strcasecmp(j.archive_name + n - ext_length, opt_extension) == 0);
-  }
-  char* name = must_alloc_chars(n + 1 + (append ? ext_length + 1 : 0));
-  char* end = copy_end(name, j.archive_name);
-  if (append) {
-    end = copy_end(copy_end(end, "."), opt_extension);
-  }
-  j.files.link_name = name;
-  j.files.link_end = end;
-}
-
 bool make_output_directory(job& j) {
   const std::size_t prefix_length = opt_absolute ? j.archive_name - j.archive : 0;
   j.target = must_alloc_chars(prefix_length + j.stem_length + 3);
@@ -136,6 +117,24 @@ bool extract_stages(job& j) {
 }
 
 }  // namespace
+
+void build_effective_name(job& j) {
+  const std::size_t n = j.archive_end - j.archive_name;
+  std::size_t ext_length = 0;
+  bool append = false;
+  if (opt_extension != nullptr && opt_extension[0] != '\0') {
+    ext_length = std::strlen(opt_extension);
+    append = !(n > ext_length + 1 && j.archive_name[n - ext_length - 1] == '.' &&
+               strcasecmp(j.archive_name + n - ext_length, opt_extension) == 0);
+  }
+  char* name = must_alloc_chars(n + 1 + (append ? ext_length + 1 : 0));
+  char* end = copy_end(name, j.archive_name);
+  if (append) {
+    end = copy_end(copy_end(end, "."), opt_extension);
+  }
+  j.files.link_name = name;
+  j.files.link_end = end;
+}
 
 bool extract_archive(char* archive) {
   job j{};

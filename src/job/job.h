@@ -14,6 +14,11 @@ constexpr int NAME_VARIANTS = 5;
 // failed; every cause has been reported.
 bool extract_archive(char* archive);
 
+// Builds the effective name in a new buffer held by files.link_name (end in
+// files.link_end) from the archive's base name: under -e, "." and the
+// extension are appended unless the name already ends in them.
+void build_effective_name(job& j);
+
 // Writes variant index of the first length characters of name at dst, which
 // has room for length + 3: the name, "1-" and the name, or from index 2 on
 // only the leading digit over a variant already there. Returns the end.
