@@ -1,0 +1,113 @@
+#pragma once
+
+// What the registry and job unit tests share: a scratch directory that is
+// also the working directory while a test runs, a capture of standard error,
+// and a clean slate of wrappers and settings before every test.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <regex.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/settings.h"
+#include "registry/extractor.h"
+
+namespace plix_unit {
+
+// Captures what the code under test writes on descriptor 2.
+class StderrCapture {
+ public:
+  StderrCapture() : file_(std::tmpfile()), saved_(dup(2)) {
+    dup2(fileno(file_), 2);
+  }
+  ~StderrCapture() {
+    if (file_ != nullptr) {
+      finish();
+    }
+  }
+  std::string finish() {
+    dup2(saved_, 2);
+    close(saved_);
+    std::string text;
+    std::rewind(file_);
+    for (int c; (c = std::fgetc(file_)) != EOF;) {
+      text += static_cast<char>(c);
+    }
+    std::fclose(file_);
+    file_ = nullptr;
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+  int saved_;
+};
+
+class ScratchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/plix-unit-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+    old_cwd_ = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(name), 0);
+    reset_globals();
+  }
+  void TearDown() override {
+    reset_globals();
+    ASSERT_EQ(chdir(old_cwd_), 0);
+    std::free(old_cwd_);
+    const std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // The wrapper list is never freed by the program; here it must be, or the
+  // leak checker would see every test's wrappers.
+  static void reset_globals() {
+    while (plix::extractors != nullptr) {
+      plix::extractor* next = plix::extractors->next;
+      regfree(&plix::extractors->regex);
+      std::free(plix::extractors->path);
+      std::free(plix::extractors);
+      plix::extractors = next;
+    }
+    plix::opt_absolute = false;
+    plix::opt_cleanup = false;
+    plix::opt_extension = nullptr;
+    plix::opt_unlink = false;
+    plix::opt_verbose = false;
+  }
+
+  // Paths relative to the scratch directory.
+  static void make_dir(const std::string& path) {
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+  }
+  static void make_file(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << path;
+    close(fd);
+  }
+  static void make_link(const std::string& contents, const std::string& path) {
+    ASSERT_EQ(symlink(contents.c_str(), path.c_str()), 0) << path;
+  }
+
+  // A wrapper entry dir/pattern with the given marker files.
+  static void make_wrapper(const std::string& dir, const std::string& pattern,
+                           const std::vector<std::string>& markers = {}) {
+    make_dir(dir + "/" + pattern);
+    for (const std::string& m : markers) {
+      make_file(dir + "/" + pattern + "/" + m);
+    }
+  }
+
+  std::string dir_;
+  char* old_cwd_ = nullptr;
+};
+
+}  // namespace plix_unit
