@@ -71,12 +71,60 @@ void tree_into(const std::string& path, const std::string& prefix,
   }
 }
 
+void fingerprint_into(const std::string& path, const std::string& prefix,
+                      std::map<std::string, std::string>& prints) {
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) {
+    prints[prefix + "."] = "<unreadable>";
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 &&
+        std::strcmp(entry->d_name, "..") != 0) {
+      names.push_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  for (const std::string& name : names) {
+    const std::string full = path + "/" + name;
+    struct stat st;
+    if (lstat(full.c_str(), &st) != 0) {
+      prints[prefix + name] = "<gone>";
+      continue;
+    }
+    std::ostringstream print;
+    print << std::oct << st.st_mode << std::dec << " ino=" << st.st_ino
+          << " size=" << st.st_size << " mtime=" << st.st_mtim.tv_sec << "."
+          << st.st_mtim.tv_nsec << " ";
+    if (S_ISLNK(st.st_mode)) {
+      char target[4096];
+      const ssize_t n = readlink(full.c_str(), target, sizeof target);
+      print << "-> " << std::string(target, n < 0 ? 0 : n);
+    } else if (S_ISREG(st.st_mode)) {
+      print << "= " << E2eTest::read_file(full);
+    }
+    prints[prefix + name] = print.str();
+    if (S_ISDIR(st.st_mode)) {
+      fingerprint_into(full, prefix + name + "/", prints);
+    }
+  }
+}
+
 }  // namespace
 
 run_result run_program(const std::vector<std::string>& argv,
                        const std::string& cwd,
                        const std::map<std::string, std::string>& env,
                        const std::string& stdin_path) {
+  running_program p = start_program(argv, cwd, env, stdin_path);
+  return finish_program(p);
+}
+
+running_program start_program(const std::vector<std::string>& argv,
+                              const std::string& cwd,
+                              const std::map<std::string, std::string>& env,
+                              const std::string& stdin_path) {
   std::vector<std::string> env_strings;
   for (const auto& [name, value] : env) {
     env_strings.push_back(name + "=" + value);
@@ -104,14 +152,18 @@ run_result run_program(const std::vector<std::string>& argv,
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
+  return { pid, out, err };
+}
+
+run_result finish_program(running_program& p) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
   }
-  run_result result{ slurp_fd(out), slurp_fd(err),
+  run_result result{ slurp_fd(p.out), slurp_fd(p.err),
                      WIFEXITED(status) ? WEXITSTATUS(status)
                                        : 128 + WTERMSIG(status) };
-  close(out);
-  close(err);
+  close(p.out);
+  close(p.err);
   return result;
 }
 
@@ -144,9 +196,27 @@ run_result E2eTest::plix(const std::vector<std::string>& args) {
 
 run_result E2eTest::plix_in(const std::string& cwd,
                             const std::vector<std::string>& args) {
-  std::vector<std::string> argv{ PLIX_E2E_BINARY };
+  running_program p = start_plix(cwd, args);
+  return finish_program(p);
+}
+
+running_program E2eTest::start_plix(const std::string& cwd,
+                                    const std::vector<std::string>& args) {
+  std::vector<std::string> argv = launcher_;
+  argv.push_back(PLIX_E2E_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(argv, cwd, env_);
+  return start_program(argv, cwd, env_, stdin_);
+}
+
+bool E2eTest::run_unprivileged() {
+  if (geteuid() != 0) {
+    return false;
+  }
+  chmod(root_.c_str(), 0755);
+  run_program({ "/bin/chown", "-R", "65534:65534", root_ }, "/", {});
+  launcher_ = { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                "--clear-groups", "--" };
+  return true;
 }
 
 void E2eTest::wrapper(const std::string& dir, const std::string& pattern,
@@ -209,6 +279,27 @@ void E2eTest::make_dir(const std::string& path, mode_t mode) {
 void E2eTest::remove_all(const std::string& path) {
   run_program({ "/bin/chmod", "-R", "u+rwx", path }, "/", {});
   run_program({ "/bin/rm", "-rf", path }, "/", {});
+}
+
+std::map<std::string, std::string> E2eTest::fingerprint(
+    const std::string& path) {
+  std::map<std::string, std::string> prints;
+  fingerprint_into(path, "", prints);
+  return prints;
+}
+
+std::vector<std::string> E2eTest::changed_since(
+    const std::map<std::string, std::string>& before,
+    const std::string& path) {
+  const std::map<std::string, std::string> now = fingerprint(path);
+  std::vector<std::string> changed;
+  for (const auto& [name, print] : before) {
+    const auto it = now.find(name);
+    if (it == now.end() || it->second != print) {
+      changed.push_back(name);
+    }
+  }
+  return changed;
 }
 
 }  // namespace plix_test

@@ -22,6 +22,18 @@ run_result run_program(const std::vector<std::string>& argv,
                        const std::map<std::string, std::string>& env,
                        const std::string& stdin_path = "/dev/null");
 
+// A program started by start_program and not yet collected.
+struct running_program {
+  pid_t pid;
+  int out, err;  // unlinked temporary files that receive its output
+};
+running_program start_program(const std::vector<std::string>& argv,
+                              const std::string& cwd,
+                              const std::map<std::string, std::string>& env,
+                              const std::string& stdin_path = "/dev/null");
+// Waits for it and returns what it wrote and how it ended.
+run_result finish_program(running_program& p);
+
 // Every test runs the built binary in a fresh directory:
 //   root/work  its working directory
 //   root/sys   the system wrapper directory of the test build ("../sys")
@@ -37,6 +49,13 @@ class E2eTest : public ::testing::Test {
   run_result plix(const std::vector<std::string>& args);
   run_result plix_in(const std::string& cwd,
                      const std::vector<std::string>& args);
+  // Starts plix in cwd without waiting; collect it with finish_program.
+  running_program start_plix(const std::string& cwd,
+                             const std::vector<std::string>& args);
+
+  // When root: hands the test's whole directory to the unprivileged uid and
+  // gid 65534 and runs plix as them from then on. False when not root.
+  bool run_unprivileged();
 
   // Writes a wrapper dir/pattern/extract holding script (a "#!/bin/sh"
   // line is prepended), plus the named marker files.
@@ -59,6 +78,8 @@ class E2eTest : public ::testing::Test {
 
   std::string root_, work_, sys_, home_, bin_, rec_;
   std::map<std::string, std::string> env_;
+  std::string stdin_ = "/dev/null";  // plix's standard input
+  std::vector<std::string> launcher_;  // run before plix, e.g. setpriv
 
  public:
   static void write_file(const std::string& path, const std::string& contents,
@@ -67,6 +88,16 @@ class E2eTest : public ::testing::Test {
   static bool exists(const std::string& path);
   static void make_dir(const std::string& path, mode_t mode = 0755);
   static void remove_all(const std::string& path);
+
+  // Every entry below path (path itself excluded) with its type, inode,
+  // mode, size, modification time and contents or link target, so that a
+  // comparison catches any entry changed, replaced or removed.
+  static std::map<std::string, std::string> fingerprint(
+      const std::string& path);
+  // The entries of before that fingerprint(path) no longer shows alike.
+  static std::vector<std::string> changed_since(
+      const std::map<std::string, std::string>& before,
+      const std::string& path);
 };
 
 }  // namespace plix_test
