@@ -29,20 +29,6 @@ class JobTest : public E2eTest {
     return "argc=1\narg=./" + link_name + "\ncwd=" + cwd + "\nName=" + name +
            "\nVerbose=<unset>\nKeep=\nPOSIXLY_CORRECT=\n" + links;
   }
-
-  // plix run as an unprivileged user, so that permissions hold; as itself
-  // when it is not root.
-  run_result plix_unprivileged(const std::vector<std::string>& args) {
-    if (geteuid() != 0) {
-      return plix(args);
-    }
-    chmod(root_.c_str(), 0755);
-    std::vector<std::string> argv{ "/usr/bin/setpriv", "--reuid=65534",
-                                   "--regid=65534", "--clear-groups",
-                                   PLIX_E2E_BINARY };
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, work_, env_);
-  }
 };
 
 TEST_F(JobTest, NamesLinksAndWhatTheWrapperIsGiven) {
@@ -190,8 +176,9 @@ TEST_F(JobTest, DeniedOutputDirectoryStopsAtTheFirstRefusal) {
   // "a" is taken, so the refusal comes at "1-a"; later variants are not
   // tried.
   write_file(work_ + "/a", "mine");
+  run_unprivileged();
   chmod(work_.c_str(), 0555);
-  const run_result r = plix_unprivileged({ "a.zip" });
+  const run_result r = plix({ "a.zip" });
   chmod(work_.c_str(), 0755);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "plix: failed to create directory (Permission denied): 1-a\n");
