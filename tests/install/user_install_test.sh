@@ -1,0 +1,64 @@
+#!/bin/bash
+# Runs the documented per-user install of the source tree $1 for a fresh
+# home, as an unprivileged user when run as root, then extracts an archive
+# with the installed plix and the wrappers it installed into ~/.plix.
+set -u
+source=$(realpath "$1")
+cmake=${CMAKE_COMMAND:-cmake}
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+chmod 755 "$root"
+home=$root/home
+mkdir "$home"
+failures=0
+fail() {
+    printf 'FAIL: %s\n' "$1"
+    failures=$((failures + 1))
+}
+
+# The README's command, with the build directory in the home and the source
+# given by its path.
+install_command='"$CMAKE" -S "$SOURCE" -B "$HOME/build-user" -DBUILD_TESTING=OFF \
+  -DCMAKE_INSTALL_PREFIX="$HOME/.local" -DPLIX_WRAPPER_INSTALL_DIR="$HOME/.plix" \
+  && "$CMAKE" --build "$HOME/build-user" -j2 && "$CMAKE" --install "$HOME/build-user"'
+as_user=()
+if ((EUID == 0)); then
+    if ! runuser -u nobody -- test -r "$source/CMakeLists.txt"; then
+        echo "SKIPPED: needs a source tree that the user nobody can read"
+        exit 77
+    fi
+    chown nobody "$home"
+    as_user=(runuser -u nobody --)
+fi
+if ! "${as_user[@]}" env -i PATH="$PATH" HOME="$home" CMAKE="$cmake" \
+    SOURCE="$source" CXXFLAGS="${CXXFLAGS:-}" sh -c "$install_command" \
+    >"$root/log" 2>&1; then
+    cat "$root/log"
+    fail 'the per-user install failed'
+fi
+
+for file in .local/bin/plix .local/share/man/man1/plix.1 \
+    .local/share/bash-completion/completions/plix; do
+    [[ -f $home/$file ]] || fail "not installed: ~/$file"
+done
+[[ -n $(ls -A "$home/.plix" 2>/dev/null) ]] || fail 'no wrapper in ~/.plix'
+diff -r "$source/wrappers" "$home/.plix" >/dev/null ||
+    fail '~/.plix differs from wrappers/'
+
+# An archive of two entries extracts into a directory named after it.
+mkdir -p "$root/make/t/d" "$root/work"
+printf 'one\n' >"$root/make/t/a.txt"
+printf 'two\0bytes\n' >"$root/make/t/d/b.bin"
+tar -C "$root/make/t" -czf "$root/work/t.tar.gz" a.txt d
+chmod -R a+rwX "$root/work"
+(cd "$root/work" && "${as_user[@]}" env -i PATH="$PATH" HOME="$home" \
+    "$home/.local/bin/plix" t.tar.gz) >"$root/out" 2>"$root/err"
+status=$?
+((status == 0)) || fail "plix exits with $status: $(cat "$root/err")"
+[[ $(cat "$root/out") == 't/' ]] || fail "plix prints: $(cat "$root/out")"
+diff -r "$root/make/t" "$root/work/t" >/dev/null ||
+    fail 'extracted tree differs from the archived one'
+
+((failures == 0)) || exit 1
+echo "per-user install: all checks passed"
