@@ -1,5 +1,7 @@
 #include "job/settle.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +61,46 @@ bool move_up(const job& j, const char* entry) {
                                   prefix_length, name.get(), name_end);
   print_result(r > 0 ? old_path.get() : new_path.get(), kind);
   return true;
+}
+
+// Moving a directory to another parent rewrites its "..", which needs write
+// permission on the directory itself. A read-only tree (module caches, disc
+// images) still moves: its owner may write it for the rename, and it gets
+// its own mode back at once. Errno is the first rename's when this fails.
+bool rename_read_only_directory(const char* from, const char* to) {
+  const int saved = errno;
+  struct stat st;
+  if (saved != EACCES || lstat(from, &st) != 0 || !S_ISDIR(st.st_mode) ||
+      (st.st_mode & S_IWUSR) != 0 ||
+      chmod(from, (st.st_mode & 07777) | S_IWUSR) != 0) {
+    errno = saved;
+    return false;
+  }
+  const bool moved = rename(from, to) == 0;
+  if (chmod(moved ? to : from, st.st_mode & 07777) != 0) {
+    err("failed to restore permissions", errno, moved ? to : from);
+  }
+  errno = moved ? 0 : saved;
+  return moved;
+}
+
+// Where link is refused (file systems without hard links), a rename that
+// refuses to replace claims the name just as well. 1 moved, 0 taken, -1
+// no such rename either: errno is then link's own.
+int rename_no_replace(const char* from, const char* to) {
+  const int saved = errno;
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+    return 1;
+  }
+  if (errno == EEXIST) {
+    return 0;
+  }
+  errno = saved;
+  return -1;
+}
+
+bool link_refused(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 }  // namespace
@@ -125,7 +167,7 @@ int move_entry(const char* from, int kind, const char* to) {
       err("failed to create directory", errno, to);
       return -1;
     }
-    if (rename(from, to) == 0) {
+    if (rename(from, to) == 0 || rename_read_only_directory(from, to)) {
       return 1;
     }
     err("failed to rename", errno, from);
@@ -137,6 +179,10 @@ int move_entry(const char* from, int kind, const char* to) {
   if (link(from, to) != 0) {
     if (errno == EEXIST) {
       return 0;
+    }
+    const int renamed = link_refused(errno) ? rename_no_replace(from, to) : -1;
+    if (renamed >= 0) {
+      return renamed;
     }
     err("failed to create hard link", errno, to);
     return -1;

@@ -18,7 +18,8 @@ bool run_child(child_routine routine, void* argument, const char* message,
 // execvp; a failure to start is fatal in the child.
 [[noreturn]] void exec_command(void* argument);
 
-// "rm -rf -- path"; false after "failed to delete: path".
+// "rm -rf -- path", after making every directory of the tree readable,
+// searchable and writable by its owner; false after "failed to delete: path".
 bool remove_tree(const char* path);
 
 }  // namespace plix

@@ -100,16 +100,16 @@ TEST_F(FaultsTest, WithoutHardLinksASingleFileStillMovesUpUnderAFreeName) {
     std::string out, err, tree;      // tree of work_ afterwards
     int status;
   } rows[] = {
-    { "free name", "echo data > f\n", {}, "f\n", "",
+    { "free name", "printf data > f\n", {}, "f\n", "",
       "a.zip=z\nf=data\n", 0 },
-    { "name taken", "echo data > f\n", { "f", "1-f" }, "2-f\n", "",
+    { "name taken", "printf data > f\n", { "f", "1-f" }, "2-f\n", "",
       "1-f=old 1-f\n2-f=data\na.zip=z\nf=old f\n", 0 },
     { "dangling symbolic link", "ln -s nowhere l\n", {}, "l\n", "",
       "a.zip=z\nl -> nowhere\n", 0 },
-    { "named like the archive", "rm a.zip; echo data > a.zip\n", {},
+    { "named like the archive", "rm a.zip; printf data > a.zip\n", {},
       "1-a.zip\n", "",
       "1-a.zip=data\na.zip=z\n", 0 },
-    { "every name taken", "echo data > f\n",
+    { "every name taken", "printf data > f\n",
       { "f", "1-f", "2-f", "3-f", "4-f", "5-f" }, "",
       "plix: failed to rename (File exists): a/f\n",
       "1-f=old 1-f\n2-f=old 2-f\n3-f=old 3-f\n4-f=old 4-f\n5-f=old 5-f\n"
@@ -136,7 +136,7 @@ TEST_F(FaultsTest, WithoutHardLinksASingleFileStillMovesUpUnderAFreeName) {
   // Where the file system cannot promise not to replace either, the entry
   // stays where it is and the failure is reported.
   env_["NOLINK_RENAMEAT2"] = "EINVAL";
-  sys_wrapper("zip", "echo data > f\n");
+  sys_wrapper("zip", "printf data > f\n");
   const run_result r = plix({ "a.zip" });
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,

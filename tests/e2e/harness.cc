@@ -94,9 +94,13 @@ void fingerprint_into(const std::string& path, const std::string& prefix,
       continue;
     }
     std::ostringstream print;
-    print << std::oct << st.st_mode << std::dec << " ino=" << st.st_ino
-          << " size=" << st.st_size << " mtime=" << st.st_mtim.tv_sec << "."
-          << st.st_mtim.tv_nsec << " ";
+    print << std::oct << st.st_mode << std::dec << " ino=" << st.st_ino;
+    // A directory's own times change whenever a name in it comes and goes;
+    // its entries are fingerprinted one by one instead.
+    if (!S_ISDIR(st.st_mode)) {
+      print << " size=" << st.st_size << " mtime=" << st.st_mtim.tv_sec << "."
+            << st.st_mtim.tv_nsec << " ";
+    }
     if (S_ISLNK(st.st_mode)) {
       char target[4096];
       const ssize_t n = readlink(full.c_str(), target, sizeof target);

@@ -89,9 +89,10 @@ class E2eTest : public ::testing::Test {
   static void make_dir(const std::string& path, mode_t mode = 0755);
   static void remove_all(const std::string& path);
 
-  // Every entry below path (path itself excluded) with its type, inode,
-  // mode, size, modification time and contents or link target, so that a
-  // comparison catches any entry changed, replaced or removed.
+  // Every entry below path (path itself excluded) with its type, inode and
+  // mode, and for non-directories its size, modification time and contents
+  // or link target, so that a comparison catches any entry changed,
+  // replaced or removed.
   static std::map<std::string, std::string> fingerprint(
       const std::string& path);
   // The entries of before that fingerprint(path) no longer shows alike.
