@@ -28,8 +28,11 @@ owned_str absolute_dir(const char* dir) {
   if (cwd == nullptr) {
     return nullptr;
   }
-  char* path = must_alloc_chars(std::strlen(cwd.get()) + std::strlen(dir) + 2);
-  copy_end(copy_end(copy_end(path, cwd.get()), "/"), dir);
+  const std::size_t cwd_length = std::strlen(cwd.get());
+  // Only the root directory itself ends in "/".
+  const char* slash = cwd.get()[cwd_length - 1] == '/' ? "" : "/";
+  char* path = must_alloc_chars(cwd_length + std::strlen(dir) + 2);
+  copy_end(copy_end(copy_end(path, cwd.get()), slash), dir);
   return owned_str(path);
 }
 
