@@ -106,6 +106,12 @@ bool link_refused(int error) {
 }  // namespace
 
 bool settle_output(const job& j) {
+  // A wrapper may have put a symbolic link in its working directory's
+  // place; following it would settle, and move, what lies elsewhere.
+  struct stat st;
+  if (lstat(j.target, &st) == 0 && S_ISLNK(st.st_mode)) {
+    return err("failed to open directory", ELOOP, j.target);
+  }
   if (j.extractor->permissions && !normalize_permissions(j)) {
     return false;
   }
