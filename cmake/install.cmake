@@ -53,4 +53,26 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# The package recommends every package that a wrapper names in its
+# missing-tool message ("... install the Debian package NAME"), directly or
+# through a "package=NAME" choice, so that the list follows the wrappers.
+file(GLOB plix_wrapper_programs CONFIGURE_DEPENDS
+     "${CMAKE_CURRENT_SOURCE_DIR}/wrappers/*/extract")
+set(plix_tool_packages "")
+foreach(program IN LISTS plix_wrapper_programs)
+  file(STRINGS "${program}" lines
+       REGEX "install the Debian package [a-z0-9]|package=[a-z0-9]")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCHALL "(Debian package |package=)[a-z0-9][a-z0-9.+-]+"
+           names "${line}")
+    foreach(name IN LISTS names)
+      string(REGEX REPLACE "^(Debian package |package=)" "" name "${name}")
+      list(APPEND plix_tool_packages "${name}")
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES plix_tool_packages)
+list(SORT plix_tool_packages)
+string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS "${plix_tool_packages}")
 include(CPack)

@@ -24,10 +24,13 @@ install_command='"$CMAKE" -S "$SOURCE" -B "$HOME/build-user" -DBUILD_TESTING=OFF
   && "$CMAKE" --build "$HOME/build-user" -j2 && "$CMAKE" --install "$HOME/build-user"'
 as_user=()
 if ((EUID == 0)); then
-    if ! runuser -u nobody -- test -r "$source/CMakeLists.txt"; then
-        echo "SKIPPED: needs a source tree that the user nobody can read"
-        exit 77
-    fi
+    # A copy of the sources that the unprivileged user can read, wherever
+    # the checkout is; build directories and history are left out.
+    mkdir "$root/source"
+    tar -C "$source" --exclude=./.git --exclude='./build*' -cf - . |
+        tar -C "$root/source" -xf - || exit 1
+    chmod -R a+rX "$root/source"
+    source=$root/source
     chown nobody "$home"
     as_user=(runuser -u nobody --)
 fi
