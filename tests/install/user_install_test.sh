@@ -63,5 +63,29 @@ status=$?
 diff -r "$root/make/t" "$root/work/t" >/dev/null ||
     fail 'extracted tree differs from the archived one'
 
+# man and bash-completion find the files from ~/.local/bin on the PATH.
+missing=
+user_env=(env -i PATH="$home/.local/bin:$PATH" HOME="$home")
+if command -v man >/dev/null; then
+    found=$("${user_env[@]}" man -w plix 2>&1)
+    [[ $found == "$home/.local/share/man/man1/plix.1" ]] ||
+        fail "man -w plix finds: $found"
+else
+    missing+=' man-db'
+fi
+loader=/usr/share/bash-completion/bash_completion
+if [[ -f $loader ]]; then
+    found=$("${user_env[@]}" bash -c 'source "$1" && __load_completion plix &&
+        complete -p plix' bash "$loader" 2>&1)
+    [[ $found == 'complete -o filenames -F _plix plix' ]] ||
+        fail "bash-completion loads: $found"
+else
+    missing+=' bash-completion'
+fi
+
 ((failures == 0)) || exit 1
+if [[ -n $missing ]]; then
+    echo "SKIPPED: the man and completion checks need:$missing"
+    exit 77
+fi
 echo "per-user install: all checks passed"
