@@ -1,0 +1,746 @@
+// The bundled wrappers, run end to end by plix on real archives that each
+// format's own tools make.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace plix_test {
+namespace {
+
+const char* const kSystemPath = "/usr/bin:/bin:/usr/sbin:/sbin";
+
+// What every archive holds: several top-level entries, a subdirectory and a
+// name with a space.
+const std::string kTree =
+    "a.txt=alpha\n"
+    "sub/\n"
+    "sub/c.txt=gamma\n"
+    "with space.txt=with space\n";
+
+// The first of the space-separated tools that is not installed, or "".
+std::string missing_tool(const std::string& tools) {
+  std::istringstream words(tools);
+  std::string tool;
+  while (words >> tool) {
+    bool found = false;
+    for (const char* dir : { "/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/" }) {
+      found = found || access((dir + tool).c_str(), X_OK) == 0;
+    }
+    if (!found) {
+      return tool;
+    }
+  }
+  return "";
+}
+
+#define SKIP_WITHOUT(tools, packages)                                   \
+  if (const std::string lacking = missing_tool(tools); !lacking.empty()) \
+  GTEST_SKIP() << "needs " << lacking << " (Debian: " << packages << ")"
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+// kTree as it lies under prefix ("opt/demo/"), its directories included.
+std::string tree_under(const std::string& prefix) {
+  std::string text;
+  for (size_t slash = prefix.find('/'); slash != std::string::npos;
+       slash = prefix.find('/', slash + 1)) {
+    text += prefix.substr(0, slash + 1) + "\n";
+  }
+  std::istringstream lines(kTree);
+  for (std::string line; std::getline(lines, line);) {
+    text += prefix + line + "\n";
+  }
+  return text;
+}
+
+// The names in dir, sorted, one a line.
+std::string names(const std::string& dir) {
+  std::vector<std::string> found;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* entry = readdir(d)) {
+      if (std::strcmp(entry->d_name, ".") != 0 &&
+          std::strcmp(entry->d_name, "..") != 0) {
+        found.push_back(entry->d_name);
+      }
+    }
+    closedir(d);
+  }
+  std::sort(found.begin(), found.end());
+  std::string text;
+  for (const std::string& name : found) {
+    text += name + "\n";
+  }
+  return text;
+}
+
+void replace_all(std::string& text, const std::string& from,
+                 const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// RAR 4 archives, stored (uncompressed), written from the format's
+// description, since no free tool creates RAR. Names separate their
+// components with "\\", whatever system made them.
+uint32_t crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const unsigned char c : bytes) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+  }
+  return ~crc;
+}
+
+void put(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+// One block: the CRC of everything after it, then the rest.
+std::string rar_block(const std::string& rest) {
+  std::string block;
+  put(block, crc32(rest) & 0xFFFF, 2);
+  return block + rest;
+}
+
+struct rar_member {
+  std::string name;
+  std::string data;  // contents, or the target of a link
+  uint32_t mode;     // S_IFREG, S_IFDIR or S_IFLNK with permission bits
+};
+
+// One volume of a set (volume_flags 0 for a plain archive).
+std::string rar_archive(const std::vector<rar_member>& members,
+                        uint32_t volume_flags, bool last) {
+  std::string out("Rar!\x1a\x07\x00", 7);
+  std::string main;
+  put(main, 0x73, 1);
+  put(main, volume_flags, 2);
+  put(main, 13, 2);
+  put(main, 0, 6);
+  out += rar_block(main);
+  for (const rar_member& m : members) {
+    const bool dir = (m.mode & S_IFMT) == S_IFDIR;
+    std::string head;
+    put(head, 0x74, 1);
+    put(head, 0x8000 | (dir ? 0xE0 : 0), 2);  // sizes follow; directory
+    put(head, 32 + m.name.size(), 2);
+    put(head, m.data.size(), 4);  // packed size
+    put(head, m.data.size(), 4);  // unpacked size
+    put(head, 3, 1);              // made on Unix: attributes are a mode
+    put(head, crc32(m.data), 4);
+    put(head, (40u << 25) | (1u << 21) | (1u << 16), 4);  // 2020-01-01
+    put(head, 20, 1);    // version needed
+    put(head, 0x30, 1);  // stored
+    put(head, m.name.size(), 2);
+    put(head, m.mode, 4);
+    out += rar_block(head + m.name) + m.data;
+  }
+  std::string end;
+  put(end, 0x7B, 1);
+  put(end, 0x4000 | (last ? 0 : 1), 2);  // 1: the set goes on
+  put(end, 7, 2);
+  return out + rar_block(end);
+}
+
+const std::vector<rar_member> kRarTree = {
+  { "a.txt", "alpha", S_IFREG | 0644 },
+  { "sub", "", S_IFDIR | 0755 },
+  { "sub\\c.txt", "gamma", S_IFREG | 0644 },
+  { "with space.txt", "with space", S_IFREG | 0644 },
+};
+
+class WrappersTest : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    DIR* dir = opendir(PLIX_WRAPPERS_DIR);
+    ASSERT_NE(dir, nullptr) << PLIX_WRAPPERS_DIR;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") {
+        ASSERT_EQ(symlink((PLIX_WRAPPERS_DIR "/" + name).c_str(),
+                          (sys_ + "/" + name).c_str()),
+                  0);
+      }
+    }
+    closedir(dir);
+    src_ = root_ + "/src";
+    make_dir(src_);
+    make_dir(src_ + "/sub");
+    write_file(src_ + "/a.txt", "alpha");
+    write_file(src_ + "/with space.txt", "with space");
+    write_file(src_ + "/sub/c.txt", "gamma");
+  }
+
+  // Runs script with sh in dir, with the system's PATH and out set to
+  // out's path; the test fails when it fails.
+  void sh(const std::string& dir, const std::string& script,
+          const std::string& out = "") {
+    const run_result r = run_program(
+        { "/bin/sh", "-c", script }, dir,
+        { { "PATH", kSystemPath }, { "HOME", home_ }, { "out", out },
+          { "ROOT", root_ } });
+    ASSERT_EQ(r.status, 0) << script << "\n" << r.out << r.err;
+  }
+
+  // Runs plix on archive in work_ and checks that it printed result and
+  // nothing else, and that result holds expected.
+  void expect_extracts(const std::vector<std::string>& args,
+                       const std::string& result, const std::string& expected) {
+    const run_result r = plix(args);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, result + "\n");
+    EXPECT_EQ(r.status, 0);
+    std::string path = result;
+    if (!path.empty() && path.back() == '/') {
+      path.pop_back();
+      EXPECT_EQ(tree(work_ + "/" + path), expected);
+    } else {
+      const std::string got = read_file(work_ + "/" + path);
+      EXPECT_TRUE(got == expected) << got.size() << " bytes, not "
+                                   << expected.size();
+    }
+  }
+
+  std::string src_;
+};
+
+// Archives of several entries, each made by its format's own tool.
+struct format_row {
+  const char* label;     // names the test
+  const char* ext;       // the archive's extension
+  const char* make;      // run in the tree; writes the archive to $out
+  const char* tools;     // what makes and extracts it
+  const char* packages;  // the Debian packages that bring them
+  const char* prefix;    // where the tree lies in the result
+};
+
+const char kDeb[] =
+    "mkdir -p ../pkg/DEBIAN ../pkg/opt/demo && cp -R . ../pkg/opt/demo && "
+    "printf 'Package: demo\\nVersion: 1\\nArchitecture: all\\n"
+    "Maintainer: plix <plix@example.org>\\nDescription: demo\\n' "
+    ">../pkg/DEBIAN/control && "
+    "dpkg-deb --root-owner-group -b ../pkg \"$out\" >/dev/null";
+
+const char kRpm[] =
+    "src=$PWD && mkdir ../rpm && cat >../rpm/demo.spec <<EOF\n"
+    "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\nLicense: none\n"
+    "BuildArch: noarch\n%description\ndemo\n"
+    "%install\nmkdir -p %{buildroot}/opt/demo\n"
+    "cp -R \"$src/.\" %{buildroot}/opt/demo\n%files\n/opt/demo\nEOF\n"
+    "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" ../rpm/demo.spec "
+    "&& mv ../rpm/RPMS/noarch/demo-1-1.noarch.rpm \"$out\"";
+
+const format_row kFormats[] = {
+  { "Tar", "tar", "tar -cf \"$out\" *", "tar bsdtar", "tar libarchive-tools",
+    "" },
+  { "TarGz", "tar.gz", "tar -czf \"$out\" *", "tar gzip bsdtar",
+    "tar gzip libarchive-tools", "" },
+  { "Tgz", "tgz", "tar -czf \"$out\" *", "tar gzip bsdtar",
+    "tar gzip libarchive-tools", "" },
+  { "TarBz2", "tar.bz2", "tar -cjf \"$out\" *", "tar bzip2 bsdtar",
+    "tar bzip2 libarchive-tools", "" },
+  { "Tbz", "tbz", "tar -cjf \"$out\" *", "tar bzip2 bsdtar",
+    "tar bzip2 libarchive-tools", "" },
+  { "Tbz2", "tbz2", "tar -cjf \"$out\" *", "tar bzip2 bsdtar",
+    "tar bzip2 libarchive-tools", "" },
+  { "Tb2", "tb2", "tar -cjf \"$out\" *", "tar bzip2 bsdtar",
+    "tar bzip2 libarchive-tools", "" },
+  { "TarXz", "tar.xz", "tar -cJf \"$out\" *", "tar xz bsdtar",
+    "tar xz-utils libarchive-tools", "" },
+  { "Txz", "txz", "tar -cJf \"$out\" *", "tar xz bsdtar",
+    "tar xz-utils libarchive-tools", "" },
+  { "TarZst", "tar.zst", "tar --zstd -cf \"$out\" *", "tar zstd bsdtar",
+    "tar zstd libarchive-tools", "" },
+  { "Tzst", "tzst", "tar --zstd -cf \"$out\" *", "tar zstd bsdtar",
+    "tar zstd libarchive-tools", "" },
+  { "TarLz", "tar.lz", "tar --lzip -cf \"$out\" *", "tar lzip bsdtar",
+    "tar lzip libarchive-tools", "" },
+  { "Tlz", "tlz", "tar --lzip -cf \"$out\" *", "tar lzip bsdtar",
+    "tar lzip libarchive-tools", "" },
+  { "TarLzma", "tar.lzma", "tar --lzma -cf \"$out\" *", "tar xz bsdtar",
+    "tar xz-utils libarchive-tools", "" },
+  { "TarLz4", "tar.lz4", "tar -I lz4 -cf \"$out\" *", "tar lz4 bsdtar",
+    "tar lz4 libarchive-tools", "" },
+  { "TarZ", "tar.Z", "tar -cf - * | compress -c >\"$out\"",
+    "tar compress bsdtar", "tar ncompress libarchive-tools", "" },
+  { "Taz", "taz", "tar -cf - * | compress -c >\"$out\"", "tar compress bsdtar",
+    "tar ncompress libarchive-tools", "" },
+  { "Cpio", "cpio", "find * | cpio --quiet -o -H newc >\"$out\"",
+    "cpio bsdtar", "cpio libarchive-tools", "" },
+  { "Zip", "zip", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "Jar", "jar", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "War", "war", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "Ear", "ear", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "Aar", "aar", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "Apk", "apk", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "Xpi", "xpi", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "Whl", "whl", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "Cbz", "cbz", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "Epub", "epub", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "Ipa", "ipa", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "Nupkg", "nupkg", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "Vsix", "vsix", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
+  { "SevenZip", "7z", "7zz a -bso0 -bsp0 \"$out\" *", "7zz", "7zip", "" },
+  { "Cab", "cab", "gcab -cz \"$out\" a.txt 'with space.txt' sub/c.txt",
+    "gcab 7zz", "gcab 7zip", "" },
+  { "IsoXorriso", "iso", "xorriso -as mkisofs -quiet -R -J -o \"$out\" .",
+    "xorriso 7zz", "xorriso 7zip", "" },
+  { "IsoGenisoimage", "iso", "genisoimage -quiet -R -J -o \"$out\" .",
+    "genisoimage 7zz", "genisoimage 7zip", "" },
+  { "Deb", "deb", kDeb, "dpkg-deb", "dpkg", "opt/demo/" },
+  { "Rpm", "rpm", kRpm, "rpmbuild bsdtar", "rpm libarchive-tools",
+    "opt/demo/" },
+  { "Arj", "arj", "arj a -r -y \"$out\" '*' >/dev/null", "arj", "arj", "" },
+};
+
+class FormatTest : public WrappersTest,
+                   public ::testing::WithParamInterface<format_row> {};
+
+// Each archive under a plain name and under an upper-case name with a
+// space: the result, every byte of it, and nothing on standard error; then
+// under -v, a listing that names every member.
+TEST_P(FormatTest, ExtractsEveryByteQuietlyAndListsUnderVerbose) {
+  const format_row& row = GetParam();
+  SKIP_WITHOUT(row.tools, row.packages);
+  const std::string made = root_ + "/made." + row.ext;
+  sh(src_, row.make, made);
+  const std::string bytes = read_file(made);
+  const std::string expected = tree_under(row.prefix);
+  for (const std::string stem : { "demo", "My Demo" }) {
+    const std::string name =
+        stem + "." + (stem == "demo" ? std::string(row.ext) : upper(row.ext));
+    SCOPED_TRACE(name);
+    write_file(work_ + "/" + name, bytes);
+    expect_extracts({ name }, stem + "/", expected);
+    EXPECT_EQ(names(work_), stem + "\n" + name + "\n");
+    remove_all(work_ + "/" + stem);
+
+    const run_result r = plix({ "-v", name });
+    EXPECT_EQ(r.out, stem + "/\n");
+    EXPECT_EQ(r.status, 0);
+    for (const char* member : { "a.txt", "with space.txt", "c.txt" }) {
+      EXPECT_NE(r.err.find(member), std::string::npos) << member << "\n"
+                                                       << r.err;
+    }
+    EXPECT_EQ(tree(work_ + "/" + stem), expected);
+    remove_all(work_ + "/" + stem);
+    remove_all(work_ + "/" + name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatTest, ::testing::ValuesIn(kFormats),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// Single compressed streams: one file named after the stem, which takes its
+// output directory's place.
+struct stream_row {
+  const char* label;
+  const char* ext;
+  const char* make;  // compresses the file named by $1 to $out
+  const char* tool;
+  const char* package;
+  bool concatenates;  // the format allows several members back to back
+};
+
+const stream_row kStreams[] = {
+  { "Gz", "gz", "gzip -c \"$1\" >\"$out\"", "gzip", "gzip", true },
+  { "Bz2", "bz2", "bzip2 -c \"$1\" >\"$out\"", "bzip2", "bzip2", true },
+  { "Xz", "xz", "xz -c \"$1\" >\"$out\"", "xz", "xz-utils", true },
+  { "Lzma", "lzma", "xz --format=lzma -c \"$1\" >\"$out\"", "xz",
+    "xz-utils", false },
+  { "Zst", "zst", "zstd -q -c \"$1\" >\"$out\"", "zstd", "zstd", true },
+  { "Lz", "lz", "lzip -c \"$1\" >\"$out\"", "lzip", "lzip", true },
+  { "Lz4", "lz4", "lz4 -q -c \"$1\" >\"$out\"", "lz4", "lz4", true },
+  { "Z", "Z", "compress -c \"$1\" >\"$out\"", "compress", "ncompress", false },
+};
+
+class StreamTest : public WrappersTest,
+                   public ::testing::WithParamInterface<stream_row> {};
+
+TEST_P(StreamTest, WritesOneFileNamedByTheStem) {
+  const stream_row& row = GetParam();
+  SKIP_WITHOUT(row.tool, row.package);
+  // Where the format allows it, two members back to back must both come
+  // out.
+  std::string text;
+  for (int i = 0; i < 2000; ++i) {
+    text += "line " + std::to_string(i) + "\n";
+  }
+  const std::string made = root_ + "/made." + row.ext;
+  if (row.concatenates) {
+    write_file(src_ + "/one", text.substr(0, 5000));
+    write_file(src_ + "/two", text.substr(5000));
+    sh(src_,
+       std::string("set -- one && ") + row.make + " && set -- two && " +
+           row.make + ".2 && cat \"$out.2\" >>\"$out\"",
+       made);
+  } else {
+    write_file(src_ + "/one", text);
+    sh(src_, std::string("set -- one && ") + row.make, made);
+  }
+  const std::string bytes = read_file(made);
+  for (const std::string stem : { "notes.txt", "My Notes" }) {
+    const std::string name =
+        stem + "." + (stem == "My Notes" ? upper(row.ext) : row.ext);
+    SCOPED_TRACE(name);
+    write_file(work_ + "/" + name, bytes);
+    expect_extracts({ name }, stem, text);
+    EXPECT_EQ(names(work_), stem + "\n" + name + "\n");
+    unlink((work_ + "/" + stem).c_str());
+
+    const run_result r = plix({ "-v", name });
+    EXPECT_EQ(r.err, stem + "\n");
+    EXPECT_EQ(r.out, stem + "\n");
+    EXPECT_EQ(r.status, 0);
+    unlink((work_ + "/" + stem).c_str());
+    unlink((work_ + "/" + name).c_str());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StreamTest, ::testing::ValuesIn(kStreams),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// Bytes that no compressor shrinks, so that a small volume size makes a set.
+std::string noise(size_t size) {
+  std::string bytes;
+  uint32_t x = 2463534242u;
+  while (bytes.size() < size) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    bytes += static_cast<char>(x & 0xFF);
+  }
+  return bytes;
+}
+
+struct volume_row {
+  const char* label;
+  const char* make;  // run in the tree; writes the set's first part to $out
+  const char* first;
+  const char* tools;
+  const char* packages;
+};
+
+const volume_row kVolumes[] = {
+  { "SplitZip", "zip -qr -s 64k \"$out\" *", "demo.zip", "zip 7zz",
+    "zip 7zip" },
+  { "SevenZipVolumes", "7zz a -bso0 -bsp0 -v64k \"$out\" *", "demo.7z",
+    "7zz", "7zip" },
+};
+
+TEST_F(WrappersTest, VolumeSetsOpenFromAnyVolumeAndGoWholeUnderUnlink) {
+  write_file(src_ + "/noise.bin", noise(200000));
+  for (const volume_row& row : kVolumes) {
+    SCOPED_TRACE(row.label);
+    if (!missing_tool(row.tools).empty()) {
+      ADD_FAILURE() << "needs " << row.packages;
+      continue;
+    }
+    const std::string set = root_ + "/" + row.label;
+    make_dir(set);
+    sh(src_, row.make, set + "/" + row.first);
+    std::istringstream volumes(names(set));
+    std::vector<std::string> all;
+    for (std::string v; std::getline(volumes, v);) {
+      all.push_back(v);
+    }
+    ASSERT_GE(all.size(), 3u) << names(set);
+    for (const std::string& operand : { all.front(), all.back() }) {
+      SCOPED_TRACE(operand);
+      sh(set, "cp -- * \"$out\"", work_);
+      const run_result r = plix({ "-u", operand });
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, "demo/\n");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(names(work_), "demo\n");
+      EXPECT_TRUE(tree(work_ + "/demo") == tree(src_))
+          << names(work_ + "/demo");
+      remove_all(work_ + "/demo");
+    }
+  }
+}
+
+// RAR, from archives this test writes itself.
+TEST_F(WrappersTest, RarArchivesAndVolumeSets) {
+  SKIP_WITHOUT("unar", "unar");
+  const std::string plain = rar_archive(kRarTree, 0, true);
+  for (const std::string stem : { "demo", "My Demo" }) {
+    const std::string name = stem + (stem == "demo" ? ".rar" : ".RAR");
+    SCOPED_TRACE(name);
+    write_file(work_ + "/" + name, plain);
+    expect_extracts({ name }, stem + "/", kTree);
+    remove_all(work_ + "/" + stem);
+    const run_result r = plix({ "-v", name });
+    EXPECT_EQ(r.out, stem + "/\n");
+    EXPECT_EQ(r.status, 0);
+    for (const char* member : { "a.txt", "with space.txt", "c.txt" }) {
+      EXPECT_NE(r.err.find(member), std::string::npos) << member << "\n"
+                                                       << r.err;
+    }
+    remove_all(work_ + "/" + stem);
+    unlink((work_ + "/" + name).c_str());
+  }
+
+  // Volume flags: 0x01 part of a set, 0x10 names of the partN kind, 0x100
+  // the first volume.
+  const std::vector<rar_member> one(kRarTree.begin(), kRarTree.begin() + 2);
+  const std::vector<rar_member> two(kRarTree.begin() + 2, kRarTree.end());
+  const struct {
+    const char* first;
+    const char* second;
+    uint32_t flags;
+  } sets[] = {
+    { "demo.part1.rar", "demo.part2.rar", 0x11 },
+    { "demo.rar", "demo.r00", 0x01 },
+  };
+  for (const auto& set : sets) {
+    for (const char* operand : { set.first, set.second }) {
+      SCOPED_TRACE(operand);
+      write_file(work_ + "/" + set.first,
+                 rar_archive(one, set.flags | 0x100, false));
+      write_file(work_ + "/" + set.second, rar_archive(two, set.flags, true));
+      const run_result r = plix({ "-u", operand });
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, "demo/\n");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(names(work_), "demo\n");
+      EXPECT_EQ(tree(work_ + "/demo"), kTree);
+      remove_all(work_ + "/demo");
+    }
+  }
+}
+
+// Without a terminal, an encrypted archive fails at once, whatever standard
+// input holds: even the right password there is not read.
+struct encrypted_row {
+  const char* label;
+  const char* ext;
+  const char* make;
+  const char* tools;
+  const char* packages;
+};
+
+const encrypted_row kEncrypted[] = {
+  { "Zip", "zip", "zip -q -P secret \"$out\" a.txt", "zip 7zz", "zip 7zip" },
+  { "SevenZip", "7z", "7zz a -bso0 -psecret \"$out\" a.txt", "7zz", "7zip" },
+  { "SevenZipHeaders", "7z", "7zz a -bso0 -psecret -mhe=on \"$out\" a.txt",
+    "7zz", "7zip" },
+  { "Arj", "arj", "arj a -y -gsecret \"$out\" a.txt >/dev/null", "arj",
+    "arj" },
+};
+
+TEST_F(WrappersTest, EncryptedArchiveWithoutTerminalFailsCleanly) {
+  write_file(root_ + "/password", "secret\n");
+  for (const encrypted_row& row : kEncrypted) {
+    SCOPED_TRACE(row.label);
+    if (!missing_tool(row.tools).empty()) {
+      ADD_FAILURE() << "needs " << row.packages;
+      continue;
+    }
+    const std::string name = std::string("enc.") + row.ext;
+    sh(src_, row.make, work_ + "/" + name);
+    for (const std::string& input : { std::string("/dev/null"), root_ + "/password" }) {
+      SCOPED_TRACE(input);
+      stdin_ = input;
+      const run_result r = plix({ "-c", name });
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.status, 1);
+      const std::string last = "plix: could not extract archive: " + name + "\n";
+      EXPECT_TRUE(r.err.size() > last.size() &&
+                  r.err.compare(r.err.size() - last.size(), last.size(),
+                                last) == 0)
+          << r.err;
+      EXPECT_EQ(names(work_), name + "\n");
+    }
+    unlink((work_ + "/" + name).c_str());
+  }
+}
+
+// Without its tool, a wrapper says in one line which package to install.
+TEST_F(WrappersTest, MissingToolNamesItsPackage) {
+  const struct {
+    const char* ext;
+    const char* line;
+  } rows[] = {
+    { "tar.gz", "bsdtar not found: install the Debian package libarchive-tools" },
+    { "rpm", "bsdtar not found: install the Debian package libarchive-tools" },
+    { "gz", "gzip not found: install the Debian package gzip" },
+    { "bz2", "bzip2 not found: install the Debian package bzip2" },
+    { "xz", "xz not found: install the Debian package xz-utils" },
+    { "lzma", "xz not found: install the Debian package xz-utils" },
+    { "zst", "zstd not found: install the Debian package zstd" },
+    { "lz", "lzip not found: install the Debian package lzip" },
+    { "lz4", "lz4 not found: install the Debian package lz4" },
+    { "Z", "gzip not found: install the Debian package gzip" },
+    { "zip", "7zz not found: install the Debian package 7zip" },
+    { "7z.001", "7zz not found: install the Debian package 7zip" },
+    { "iso", "7zz not found: install the Debian package 7zip" },
+    { "part1.rar", "unar not found: install the Debian package unar" },
+    { "deb", "dpkg-deb not found: install the Debian package dpkg" },
+    { "arj", "arj not found: install the Debian package arj" },
+  };
+  env_["PATH"] = bin_;
+  for (const auto& row : rows) {
+    const std::string name = std::string("x.") + row.ext;
+    SCOPED_TRACE(name);
+    write_file(work_ + "/" + name, "not read");
+    const run_result r = plix({ name });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(row.line) +
+                         "\nplix: could not extract archive: " + name +
+                         "\nplix: empty archive: " + name + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(names(work_), name + "\n");
+    unlink((work_ + "/" + name).c_str());
+  }
+}
+
+// Hostile archives: a member named with "..", one with an absolute name, a
+// link to ".." followed by a member written through it, and a member named
+// like the archive, whose link lies in the output directory. Nothing outside
+// the output directory may change, the archive included.
+struct hostile_row {
+  const char* label;
+  const char* ext;
+  const char* make;  // run where evil.tar holds the members; writes $out
+  const char* tools;
+  const char* packages;
+};
+
+const hostile_row kHostile[] = {
+  { "Tar", "tar", "cp evil.tar \"$out\"", "bsdtar", "libarchive-tools" },
+  { "TarGz", "tar.gz", "gzip -c evil.tar >\"$out\"", "gzip bsdtar",
+    "gzip libarchive-tools" },
+  { "TarBz2", "tar.bz2", "bzip2 -c evil.tar >\"$out\"", "bzip2 bsdtar",
+    "bzip2 libarchive-tools" },
+  { "TarXz", "tar.xz", "xz -c evil.tar >\"$out\"", "xz bsdtar",
+    "xz-utils libarchive-tools" },
+  { "TarZst", "tar.zst", "zstd -q -c evil.tar >\"$out\"", "zstd bsdtar",
+    "zstd libarchive-tools" },
+  { "TarLz", "tar.lz", "lzip -c evil.tar >\"$out\"", "lzip bsdtar",
+    "lzip libarchive-tools" },
+  { "TarLzma", "tar.lzma", "xz --format=lzma -c evil.tar >\"$out\"",
+    "xz bsdtar", "xz-utils libarchive-tools" },
+  { "TarLz4", "tar.lz4", "lz4 -q -c evil.tar >\"$out\"", "lz4 bsdtar",
+    "lz4 libarchive-tools" },
+  { "TarZ", "tar.Z", "compress -c evil.tar >\"$out\"", "compress bsdtar",
+    "ncompress libarchive-tools" },
+  { "Cpio", "cpio", "bsdtar -cf \"$out\" --format newc @evil.tar", "bsdtar",
+    "libarchive-tools" },
+  { "Zip", "zip", "bsdtar -cf \"$out\" --format zip @evil.tar", "bsdtar 7zz",
+    "libarchive-tools 7zip" },
+  { "SevenZip", "7z", "bsdtar -cf \"$out\" --format 7zip @evil.tar",
+    "bsdtar 7zz", "libarchive-tools 7zip" },
+  { "Deb", "deb",
+    "echo 2.0 >debian-binary && mkdir c && printf 'Package: evil\\n"
+    "Version: 1\\nArchitecture: all\\nMaintainer: x <x@example.org>\\n"
+    "Description: x\\n' >c/control && tar -czf control.tar.gz -C c "
+    "./control && cp evil.tar data.tar && "
+    "ar rc \"$out\" debian-binary control.tar.gz data.tar",
+    "ar dpkg-deb", "binutils dpkg" },
+  // No links in a cabinet; its names are patched in afterwards, since gcab
+  // cleans them.
+  { "Cab", "cab",
+    "mkdir -p xx \"_${ROOT#/}\" && cp dd.txt xx/ && cp abs.txt "
+    "\"_${ROOT#/}/\" && gcab -c \"$out\" xx/dd.txt \"_${ROOT#/}/abs.txt\" "
+    "evil.cab",
+    "gcab 7zz", "gcab 7zip" },
+  // An image holds a tree, so only the link and the archive's name.
+  { "Iso", "iso",
+    "mkdir i && ln -s .. i/link && cp evil.iso i/ && "
+    "xorriso -as mkisofs -quiet -R -o \"$out\" i",
+    "xorriso 7zz", "xorriso 7zip" },
+  // arj keeps no link and cleans names as it stores them.
+  { "Arj", "arj",
+    "mkdir a && cp evil.arj dd.txt a/ && cd a && "
+    "arj a -y \"$out\" evil.arj dd.txt >/dev/null",
+    "arj", "arj" },
+  { "Rar", "rar", "", "unar", "unar" },
+};
+
+class HostileTest : public WrappersTest,
+                    public ::testing::WithParamInterface<hostile_row> {};
+
+TEST_P(HostileTest, WritesNothingOutsideTheOutputDirectory) {
+  const hostile_row& row = GetParam();
+  SKIP_WITHOUT(std::string("tar ") + row.tools, std::string("tar ") +
+                                                    row.packages);
+  const std::string name = std::string("evil.") + row.ext;
+  const std::string h = root_ + "/hostile";
+  make_dir(h);
+  write_file(h + "/dd.txt", "dotdot");
+  write_file(h + "/abs.txt", "absolute");
+  write_file(h + "/" + name, "inner");
+  make_dir(h + "/linkdir");
+  write_file(h + "/linkdir/x", "through");
+  ASSERT_EQ(symlink("..", (h + "/link").c_str()), 0);
+  sh(h,
+     "tar -cPf evil.tar --transform='s,^dd[.]txt$,../dd.txt,' "
+     "--transform=\"s,^abs[.]txt\\$,$ROOT/abs.txt,\" "
+     "--transform='s,^linkdir/,link/,' dd.txt abs.txt link linkdir/x " +
+         name);
+  const std::string archive = work_ + "/" + name;
+  if (std::string(row.ext) == "rar") {
+    std::string absolute = root_ + "/abs.txt";
+    replace_all(absolute, "/", "\\");
+    write_file(archive,
+               rar_archive({ { "..\\dd.txt", "dotdot", S_IFREG | 0644 },
+                             { absolute, "absolute", S_IFREG | 0644 },
+                             { "link", "..", S_IFLNK | 0777 },
+                             { "link\\x", "through", S_IFREG | 0644 },
+                             { name, "inner", S_IFREG | 0644 } },
+                           0, true));
+  } else {
+    sh(h, row.make, archive);
+  }
+  if (std::string(row.ext) == "cab") {
+    std::string bytes = read_file(archive);
+    std::string rel = root_.substr(1);
+    replace_all(rel, "/", "\\");
+    replace_all(bytes, "xx\\dd.txt", "..\\dd.txt");
+    replace_all(bytes, "_" + rel + "\\", "\\" + rel + "\\");
+    write_file(archive, bytes);
+  }
+  const std::map<std::string, std::string> before = fingerprint(root_);
+
+  const run_result r = plix({ name });
+  SCOPED_TRACE(r.out + r.err);
+  EXPECT_EQ(changed_since(before, root_), std::vector<std::string>{});
+  std::vector<std::string> added;
+  for (const auto& [path, print] : fingerprint(root_)) {
+    if (before.count(path) == 0 && path != "work/evil" &&
+        path.rfind("work/evil/", 0) != 0) {
+      added.push_back(path);
+    }
+  }
+  EXPECT_EQ(added, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostileTest, ::testing::ValuesIn(kHostile),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+}  // namespace
+}  // namespace plix_test
