@@ -37,6 +37,25 @@ _plix_takes() {
     return 1
 }
 
+# Offers, for the value of -e, the extensions that some wrapper names
+# literally: the alternatives of its pattern made of letters, digits and
+# "[.]" alone, the latter written as a dot.
+_plix_extensions() {
+    local cur=${COMP_WORDS[COMP_CWORD]} pattern extension alternatives
+    local -A seen=()
+    _plix_load_patterns
+    for pattern in "${_plix_patterns[@]}"; do
+        IFS='|' read -r -a alternatives <<<"$pattern"
+        for extension in "${alternatives[@]}"; do
+            [[ $extension =~ ^([A-Za-z0-9]|\[\.\])+$ ]] || continue
+            extension=${extension//'[.]'/.}
+            [[ -z ${seen[$extension]-} && $extension == "$cur"* ]] || continue
+            seen[$extension]=1
+            COMPREPLY+=("$extension")
+        done
+    done
+}
+
 _plix() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     COMPREPLY=()
@@ -54,7 +73,8 @@ _plix() {
             given[-e]=1
             forced=1
             if ((++i == COMP_CWORD)); then
-                return 0 # the extension itself: nothing to offer
+                _plix_extensions
+                return 0
             fi
         elif [[ $word == -?* ]]; then
             for ((j = 1; j < ${#word}; j++)); do

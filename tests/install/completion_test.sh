@@ -57,7 +57,9 @@ check '--|-a|-c|-e|-u|-v' -
 check '--|-a|-c|-e|-u' -v -
 check '--|-c|-e|-u' -av -v -
 check '-e' -a -e
-check '' -e ''
+# The value of -e: the extensions that the wrappers name literally.
+check 'gz|rar|tar.gz|tgz|zip' -e ''
+check 'tar.gz|tgz' -c -e t
 check '' -c -e -
 check '--|-a|-c|-u|-v' -e zip -
 check '-v.zip|.gz|.h.zip|B.TGZ|a.tar.gz|c.gz|d.xtgz|e.txt|my archive.zip|noext|part.7z.001|sub|x..cpio|x.cpio|y.rar' \
