@@ -105,6 +105,11 @@ TEST_F(SettleTest, NamesAlreadyTakenAreNeverReplaced) {
       { "2-a\n", "", 0, "1-a/\n1-a/mine=\n2-a=1\na/\na/mine=\na.zip=z\n" } },
     { "first variant taken", "printf 1 > x\n", { "x" },
       { "1-x\n", "", 0, "1-x=1\na.zip=z\nx/\nx/mine=\n" } },
+    { "five taken, the sixth free", "printf 1 > x\n",
+      { "x", "1-x", "2-x", "3-x", "4-x" },
+      { "5-x\n", "", 0,
+        "1-x/\n1-x/mine=\n2-x/\n2-x/mine=\n3-x/\n3-x/mine=\n4-x/\n"
+        "4-x/mine=\n5-x=1\na.zip=z\nx/\nx/mine=\n" } },
     { "all six taken, file", "printf 1 > x\n",
       { "x", "1-x", "2-x", "3-x", "4-x", "5-x" },
       { "", "plix: failed to rename (File exists): a/x\n", 1, "" } },
@@ -250,7 +255,12 @@ TEST_F(SettleTest, CleanupAndUnlinkAtTheJobsEnd) {
       { "f\n", "", 0, "a.zip=z\ndir/\nf=x\n" } },
     { "-u after an empty result", "true\n", { "-u", "a.zip" }, { "a.z01" },
       { "", "plix: empty archive: a.zip\n", 0, "" } },
-    // One unlink fails; the others still happen and the job fails.
+    // One unlink fails; the others still happen and the job fails. The
+    // archive is the first to go, whatever the listing order.
+    { "-u, the archive already gone", "rm ../a.zip; printf x > f\n",
+      { "-u", "a.zip" }, { "a.z01", "a.z02" },
+      { "f\n", "plix: failed to delete (No such file or directory): a.zip\n",
+        1, "f=x\n" } },
     { "-u, one unlink fails", "printf x > f\n", { "-u", "a.zip" },
       { "a.z01/", "a.z02", "a.z03" },
       { "f\n", "plix: failed to delete (Is a directory): a.z01\n", 1,

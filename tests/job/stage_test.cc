@@ -177,6 +177,38 @@ TEST_F(StageTest, UnstagingGoesOnAfterAReportedRecord) {
   EXPECT_EQ(lstat(lost.c_str(), &st), 0);
 }
 
+// A link re-made under the same inode number within the same second is
+// told apart by its contents alone.
+TEST_F(StageTest, UnstagingComparesTheContentsOfAReusedInode) {
+  make_file("a.zip");
+  prepare("a.zip");
+  ASSERT_TRUE(stage_files(j_));
+  const struct {
+    const char* contents;
+    bool removed;
+  } rows[] = {
+    { "../a.zip", true },   { "../a.zipX", false }, { "../a.zi", false },
+    { "../a.zap", false },  { "", false },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.contents);
+    unlink(j_.files.link);
+    if (row.contents[0] == '\0') {
+      make_file(j_.files.link);  // not a link at all
+    } else {
+      make_link(row.contents, j_.files.link);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(j_.files.link, &st), 0);
+    j_.files.inode = st.st_ino;
+    j_.files.ctime = st.st_ctim.tv_sec;
+    plix_unit::StderrCapture capture;
+    EXPECT_TRUE(unstage_files(j_));
+    EXPECT_EQ(capture.finish(), "");
+    EXPECT_EQ(lstat(j_.files.link, &st) != 0, row.removed);
+  }
+}
+
 TEST_F(StageTest, UnreadableDirectoryFailsBeforeAnyLink) {
   // An operand whose directory vanished after the probe.
   prepare("gone/a.zip");

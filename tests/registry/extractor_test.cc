@@ -139,6 +139,7 @@ TEST_F(RegistryTest, MarkersExistWhenAProbeFollowingLinksFindsThem) {
   make_file("w/one/subdirectory");
   make_dir("w/none");
   make_file("w/none/extract");
+  make_link("plain", "w/linked");  // a wrapper may be a link to a directory
 
   plix_unit::StderrCapture capture;
   load_extractors((dir_ + "/w").c_str());
@@ -157,6 +158,7 @@ TEST_F(RegistryTest, MarkersExistWhenAProbeFollowingLinksFindsThem) {
     { "plain", true, true },      { "dirs", true, true },
     { "links", true, true },      { "dangling", false, false },
     { "one", false, true },       { "none", false, false },
+    { "linked", true, true },
   };
   ASSERT_EQ(got.size(), std::size(rows));
   for (const auto& row : rows) {
