@@ -316,6 +316,8 @@ const format_row kFormats[] = {
   { "Arj", "arj", "arj a -r -y \"$out\" '*' >/dev/null", "arj", "arj", "" },
 };
 
+void PrintTo(const format_row& row, std::ostream* os) { *os << row.label; }
+
 class FormatTest : public WrappersTest,
                    public ::testing::WithParamInterface<format_row> {};
 
@@ -376,6 +378,8 @@ const stream_row kStreams[] = {
   { "Lz4", "lz4", "lz4 -q -c \"$1\" >\"$out\"", "lz4", "lz4", true },
   { "Z", "Z", "compress -c \"$1\" >\"$out\"", "compress", "ncompress", false },
 };
+
+void PrintTo(const stream_row& row, std::ostream* os) { *os << row.label; }
 
 class StreamTest : public WrappersTest,
                    public ::testing::WithParamInterface<stream_row> {};
@@ -579,6 +583,70 @@ TEST_F(WrappersTest, EncryptedArchiveWithoutTerminalFailsCleanly) {
   }
 }
 
+// On a terminal the password is asked for there, and only when the archive
+// needs one: an archive without a password stays quiet.
+TEST_F(WrappersTest, EncryptedArchiveOnTerminalAsksForThePassword) {
+  SKIP_WITHOUT("script zip 7zz", "bsdutils zip 7zip");
+  const struct {
+    const char* name;
+    const char* make;
+    bool asks;
+  } rows[] = {
+    { "enc.zip", "zip -q -P secret \"$out\" a.txt", true },
+    { "enc.7z", "7zz a -bso0 -psecret -mhe=on \"$out\" a.txt", true },
+    { "plain.zip", "zip -q \"$out\" a.txt", false },
+  };
+  // The password is typed once the prompt is on the screen, as a person
+  // would (or after 30 s without one, so that a missing prompt fails the
+  // test instead of hanging it); the typescript records the screen.
+  const std::string typescript = root_ + "/typescript";
+  const std::string session =
+      "(i=0; until grep -q -e 'Enter password' -e 'Script done' \"$ts\" || "
+      "[ $i -ge 300 ]; do sleep 0.1; i=$((i + 1)); done; echo secret) | "
+      "script -qfec \"'$plix' '$name'\" \"$ts\" >/dev/null";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    sh(src_, row.make, work_ + "/" + row.name);
+    unlink(typescript.c_str());
+    std::map<std::string, std::string> env = env_;
+    env["ts"] = typescript;
+    env["plix"] = PLIX_E2E_BINARY;
+    env["name"] = row.name;
+    const run_result r =
+        run_program({ "/bin/sh", "-c", session }, work_, env);
+    const std::string screen = read_file(typescript);
+    EXPECT_EQ(r.status, 0) << screen;
+    EXPECT_EQ(read_file(work_ + "/a.txt"), "alpha");
+    EXPECT_EQ(screen.find("Enter password") != std::string::npos, row.asks)
+        << screen;
+    if (!row.asks) {
+      EXPECT_EQ(screen.find("7-Zip"), std::string::npos) << screen;
+    }
+    unlink((work_ + "/a.txt").c_str());
+    unlink((work_ + "/" + row.name).c_str());
+  }
+}
+
+// Files of an image whose Rock Ridge modes are read-only come out writable
+// for their owner, their other bits kept.
+TEST_F(WrappersTest, IsoFilesComeOutWritable) {
+  SKIP_WITHOUT("xorriso 7zz", "xorriso 7zip");
+  chmod((src_ + "/a.txt").c_str(), 0555);
+  sh(src_, "xorriso -as mkisofs -quiet -R -o \"$out\" .", work_ + "/ro.iso");
+  const run_result r = plix({ "ro.iso" });
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "ro/\n");
+  EXPECT_EQ(tree(work_ + "/ro"), kTree);
+  for (const char* file : { "a.txt", "sub/c.txt", "with space.txt" }) {
+    struct stat st;
+    ASSERT_EQ(stat((work_ + "/ro/" + file).c_str(), &st), 0) << file;
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << file;
+  }
+  struct stat st;
+  ASSERT_EQ(stat((work_ + "/ro/a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
 // Without its tool, a wrapper says in one line which package to install.
 TEST_F(WrappersTest, MissingToolNamesItsPackage) {
   const struct {
@@ -680,6 +748,8 @@ const hostile_row kHostile[] = {
     "arj", "arj" },
   { "Rar", "rar", "", "unar", "unar" },
 };
+
+void PrintTo(const hostile_row& row, std::ostream* os) { *os << row.label; }
 
 class HostileTest : public WrappersTest,
                     public ::testing::WithParamInterface<hostile_row> {};
