@@ -111,9 +111,10 @@ uint32_t crc32(const std::string& bytes) {
   return ~crc;
 }
 
+// Appends value as bytes little-endian bytes, zeros past its own four.
 void put(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) {
-    out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    out += static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xFF : 0);
   }
 }
 
@@ -222,6 +223,38 @@ class WrappersTest : public E2eTest {
       EXPECT_TRUE(got == expected) << got.size() << " bytes, not "
                                    << expected.size();
     }
+  }
+
+  // Extracts name, then again under -v, whose listing must name every
+  // member; expected is the tree in the result directory stem.
+  void expect_extracts_listing(const std::string& name, const std::string& stem,
+                               const std::string& expected) {
+    expect_extracts({ name }, stem + "/", expected);
+    EXPECT_EQ(names(work_), stem + "\n" + name + "\n");
+    remove_all(work_ + "/" + stem);
+
+    const run_result r = plix({ "-v", name });
+    EXPECT_EQ(r.out, stem + "/\n");
+    EXPECT_EQ(r.status, 0);
+    for (const char* member : { "a.txt", "with space.txt", "c.txt" }) {
+      EXPECT_NE(r.err.find(member), std::string::npos) << member << "\n"
+                                                       << r.err;
+    }
+    EXPECT_EQ(tree(work_ + "/" + stem), expected);
+    remove_all(work_ + "/" + stem);
+  }
+
+  // Runs plix -u on one volume of the set in work_: the whole set is
+  // extracted into demo/, and every volume removed.
+  void expect_set_extracts(const std::string& operand,
+                           const std::string& expected) {
+    const run_result r = plix({ "-u", operand });
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "demo/\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(names(work_), "demo\n");
+    EXPECT_TRUE(tree(work_ + "/demo") == expected) << names(work_ + "/demo");
+    remove_all(work_ + "/demo");
   }
 
   std::string src_;
@@ -336,20 +369,8 @@ TEST_P(FormatTest, ExtractsEveryByteQuietlyAndListsUnderVerbose) {
         stem + "." + (stem == "demo" ? std::string(row.ext) : upper(row.ext));
     SCOPED_TRACE(name);
     write_file(work_ + "/" + name, bytes);
-    expect_extracts({ name }, stem + "/", expected);
-    EXPECT_EQ(names(work_), stem + "\n" + name + "\n");
-    remove_all(work_ + "/" + stem);
-
-    const run_result r = plix({ "-v", name });
-    EXPECT_EQ(r.out, stem + "/\n");
-    EXPECT_EQ(r.status, 0);
-    for (const char* member : { "a.txt", "with space.txt", "c.txt" }) {
-      EXPECT_NE(r.err.find(member), std::string::npos) << member << "\n"
-                                                       << r.err;
-    }
-    EXPECT_EQ(tree(work_ + "/" + stem), expected);
-    remove_all(work_ + "/" + stem);
-    remove_all(work_ + "/" + name);
+    expect_extracts_listing(name, stem, expected);
+    unlink((work_ + "/" + name).c_str());
   }
 }
 
@@ -475,14 +496,7 @@ TEST_F(WrappersTest, VolumeSetsOpenFromAnyVolumeAndGoWholeUnderUnlink) {
     for (const std::string& operand : { all.front(), all.back() }) {
       SCOPED_TRACE(operand);
       sh(set, "cp -- * \"$out\"", work_);
-      const run_result r = plix({ "-u", operand });
-      EXPECT_EQ(r.err, "");
-      EXPECT_EQ(r.out, "demo/\n");
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(names(work_), "demo\n");
-      EXPECT_TRUE(tree(work_ + "/demo") == tree(src_))
-          << names(work_ + "/demo");
-      remove_all(work_ + "/demo");
+      expect_set_extracts(operand, tree(src_));
     }
   }
 }
@@ -495,16 +509,7 @@ TEST_F(WrappersTest, RarArchivesAndVolumeSets) {
     const std::string name = stem + (stem == "demo" ? ".rar" : ".RAR");
     SCOPED_TRACE(name);
     write_file(work_ + "/" + name, plain);
-    expect_extracts({ name }, stem + "/", kTree);
-    remove_all(work_ + "/" + stem);
-    const run_result r = plix({ "-v", name });
-    EXPECT_EQ(r.out, stem + "/\n");
-    EXPECT_EQ(r.status, 0);
-    for (const char* member : { "a.txt", "with space.txt", "c.txt" }) {
-      EXPECT_NE(r.err.find(member), std::string::npos) << member << "\n"
-                                                       << r.err;
-    }
-    remove_all(work_ + "/" + stem);
+    expect_extracts_listing(name, stem, kTree);
     unlink((work_ + "/" + name).c_str());
   }
 
@@ -526,13 +531,7 @@ TEST_F(WrappersTest, RarArchivesAndVolumeSets) {
       write_file(work_ + "/" + set.first,
                  rar_archive(one, set.flags | 0x100, false));
       write_file(work_ + "/" + set.second, rar_archive(two, set.flags, true));
-      const run_result r = plix({ "-u", operand });
-      EXPECT_EQ(r.err, "");
-      EXPECT_EQ(r.out, "demo/\n");
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(names(work_), "demo\n");
-      EXPECT_EQ(tree(work_ + "/demo"), kTree);
-      remove_all(work_ + "/demo");
+      expect_set_extracts(operand, kTree);
     }
   }
 }
