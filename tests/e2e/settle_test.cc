@@ -14,9 +14,15 @@ namespace {
 
 class SettleTest : public E2eTest {
  protected:
-  void reset_work() {
+  // A fresh working directory holding only a.zip, and one wrapper.
+  void fresh(const std::string& pattern, const std::string& script,
+             const std::vector<std::string>& markers = {}) {
     remove_all(work_);
     make_dir(work_);
+    remove_all(sys_);
+    make_dir(sys_);
+    sys_wrapper(pattern, script, markers);
+    write_file(work_ + "/a.zip", "z");
   }
 
   struct outcome {
@@ -40,6 +46,7 @@ TEST_F(SettleTest, WhatTheResultIs) {
     std::string script;
     std::vector<std::string> args;
     outcome o;
+    std::vector<std::string> markers = {};
   } rows[] = {
     { "one file", "printf data > f\n", { "a.zip" },
       { "f\n", "", 0, "a.zip=z\nf=data\n" } },
@@ -75,13 +82,22 @@ TEST_F(SettleTest, WhatTheResultIs) {
       { "dir/a/\n", "", 0, "a.zip=z\ndir/\ndir/a/\ndir/a.zip=z\n" } },
     { "without -a, from a directory", "printf data > f\n", { "dir/a.zip" },
       { "f\n", "", 0, "a.zip=z\ndir/\ndir/a.zip=z\nf=data\n" } },
+    // The subdirectory marker keeps the output directory for a single
+    // entry, but not for none.
+    { "subdirectory, single entry", "printf 1 > f\n", { "a.zip" },
+      { "a/\n", "", 0, "a/\na/f=1\na.zip=z\n" }, { "subdirectory" } },
+    { "subdirectory, named like the output", "mkdir a\n", { "a.zip" },
+      { "a/\n", "", 0, "a/\na/a/\na.zip=z\n" }, { "subdirectory" } },
+    { "subdirectory, empty", "true\n", { "a.zip" },
+      { "", "plix: empty archive: a.zip\n", 0, "a.zip=z\n" },
+      { "subdirectory" } },
+    { "subdirectory and permissions", "printf 1 > f\n", { "a.zip" },
+      { "a/\n", "", 0, "a/\na/f=1\na.zip=z\n" },
+      { "subdirectory", "permissions" } },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    reset_work();
-    remove_all(sys_ + "/zip");
-    sys_wrapper("zip", row.script);
-    write_file(work_ + "/a.zip", "z");
+    fresh("zip", row.script, row.markers);
     if (row.args.back().find("dir/") != std::string::npos) {
       make_dir(work_ + "/dir");
       write_file(work_ + "/dir/a.zip", "z");
@@ -123,10 +139,7 @@ TEST_F(SettleTest, NamesAlreadyTakenAreNeverReplaced) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    reset_work();
-    remove_all(sys_ + "/zip");
-    sys_wrapper("zip", row.script);
-    write_file(work_ + "/a.zip", "z");
+    fresh("zip", row.script);
     for (const std::string& t : row.taken) {
       make_dir(work_ + "/" + t);
       write_file(work_ + "/" + t + "/mine", "");
@@ -198,32 +211,6 @@ TEST_F(SettleTest, PermissionsMarkerRunsChmodOnTheOutput) {
   EXPECT_EQ(tree(work_), "a.zip=z\ndir/\ndir/a.zip=z\n");
 }
 
-TEST_F(SettleTest, SubdirectoryMarkerKeepsTheOutputDirectory) {
-  const struct {
-    const char* name;
-    std::string script;
-    std::vector<std::string> markers;
-    outcome o;
-  } rows[] = {
-    { "single entry", "printf 1 > f\n", { "subdirectory" },
-      { "a/\n", "", 0, "a/\na/f=1\na.zip=z\n" } },
-    { "named like the output", "mkdir a\n", { "subdirectory" },
-      { "a/\n", "", 0, "a/\na/a/\na.zip=z\n" } },
-    { "empty", "true\n", { "subdirectory" },
-      { "", "plix: empty archive: a.zip\n", 0, "a.zip=z\n" } },
-    { "with permissions", "printf 1 > f\n", { "subdirectory", "permissions" },
-      { "a/\n", "", 0, "a/\na/f=1\na.zip=z\n" } },
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    reset_work();
-    remove_all(sys_ + "/zip");
-    sys_wrapper("zip", row.script, row.markers);
-    write_file(work_ + "/a.zip", "z");
-    expect(plix({ "a.zip" }), row.o);
-  }
-}
-
 TEST_F(SettleTest, CleanupAndUnlinkAtTheJobsEnd) {
   const std::string fail = "plix: could not extract archive: a.zip\n";
   const struct {
@@ -272,10 +259,7 @@ TEST_F(SettleTest, CleanupAndUnlinkAtTheJobsEnd) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    reset_work();
-    remove_all(sys_ + "/zip|z[0-9]+");
-    sys_wrapper("zip|z[0-9]+", row.script);
-    write_file(work_ + "/a.zip", "z");
+    fresh("zip|z[0-9]+", row.script);
     make_dir(work_ + "/dir");
     for (const std::string& f : row.files) {
       if (f.back() == '/') {

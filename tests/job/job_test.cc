@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/settings.h"
-#include "util/path.h"
+#include "job/unit_fixture.h"
 
 namespace plix {
 namespace {
@@ -41,11 +41,7 @@ TEST(EffectiveName, Table) {
     opt_extension = row.extension;
     std::string archive = row.operand;
     job j{};
-    j.archive = archive.data();
-    const path_parts parts = split_path(j.archive);
-    j.archive_name = parts.name;
-    j.archive_end = parts.end;
-    build_effective_name(j);
+    plix_unit::name_job(j, archive);
     EXPECT_STREQ(j.files.link_name, row.expect);
     EXPECT_EQ(j.files.link_end, j.files.link_name + std::strlen(row.expect));
     release_job(j);

@@ -16,7 +16,6 @@
 #include "job/unit_fixture.h"
 #include "registry/extractor.h"
 #include "util/diag.h"
-#include "util/path.h"
 #include "util/strbuild.h"
 
 namespace plix {
@@ -40,11 +39,7 @@ class StageTest : public plix_unit::ScratchTest {
   // chosen, output directory made.
   void prepare(const char* operand) {
     archive_ = operand;
-    j_.archive = archive_.data();
-    const path_parts parts = split_path(j_.archive);
-    j_.archive_name = parts.name;
-    j_.archive_end = parts.end;
-    build_effective_name(j_);
+    plix_unit::name_job(j_, archive_);
     find_extractor(j_);
     ASSERT_NE(j_.extractor, nullptr);
     char* extension = j_.files.link_name + j_.stem_length;

@@ -16,9 +16,22 @@
 #include <vector>
 
 #include "cli/settings.h"
+#include "job/job.h"
 #include "registry/extractor.h"
+#include "util/path.h"
 
 namespace plix_unit {
+
+// Fills the job as extract_archive does before choosing a wrapper: the
+// operand split at its last "/", the effective name built under the
+// current -e setting. archive must outlive the job.
+inline void name_job(plix::job& j, std::string& archive) {
+  j.archive = archive.data();
+  const plix::path_parts parts = plix::split_path(j.archive);
+  j.archive_name = parts.name;
+  j.archive_end = parts.end;
+  plix::build_effective_name(j);
+}
 
 // Captures what the code under test writes on descriptor 2.
 class StderrCapture {

@@ -12,7 +12,6 @@
 #include "cli/settings.h"
 #include "job/job.h"
 #include "job/unit_fixture.h"
-#include "util/path.h"
 
 namespace plix {
 namespace {
@@ -24,11 +23,7 @@ using RegistryTest = plix_unit::ScratchTest;
 std::string winner(const char* name) {
   std::string archive = name;
   job j{};
-  j.archive = archive.data();
-  const path_parts parts = split_path(j.archive);
-  j.archive_name = parts.name;
-  j.archive_end = parts.end;
-  build_effective_name(j);
+  plix_unit::name_job(j, archive);
   find_extractor(j);
   std::string result = "none";
   if (j.extractor != nullptr) {
