@@ -75,6 +75,8 @@ TEST_F(SettleTest, WhatTheResultIs) {
     { "-a, absolute", "printf data > f\n", { "-a", abs },
       { work_ + "/dir/f\n", "", 0,
         "a.zip=z\ndir/\ndir/a.zip=z\ndir/f=data\n" } },
+    { "-a, ./a.zip", "printf data > f\n", { "-a", "./a.zip" },
+      { "./f\n", "", 0, "a.zip=z\nf=data\n" } },
     { "-a, several", "touch x y\n", { "-a", "dir/a.zip" },
       { "dir/a/\n", "", 0,
         "a.zip=z\ndir/\ndir/a/\ndir/a/x=\ndir/a/y=\ndir/a.zip=z\n" } },
@@ -283,13 +285,14 @@ TEST_F(SettleTest, EveryOperandGetsItsOwnJob) {
   symlink("missing", (work_ + "/dangling.zip").c_str());
   const run_result r =
       plix({ "-c", "a.zip", "missing.zip", "d.zip", "c.txt", "dangling.zip",
-             "b.zip", "e.zip" });
+             "a.zip/", "b.zip", "e.zip" });
   EXPECT_EQ(r.out, "a.out\ne.out\n");
   EXPECT_EQ(r.err,
             "plix: does not exist: missing.zip\n"
             "plix: is a directory: d.zip\n"
             "plix: no matching extractor: c.txt\n"
             "plix: does not exist: dangling.zip\n"
+            "plix: failed to get information (Not a directory): a.zip/\n"
             "plix: could not extract archive: b.zip\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(tree(work_),
