@@ -62,6 +62,13 @@ TEST_F(JobTest, NamesLinksAndWhatTheWrapperIsGiven) {
       record("data.zip", "data", "data",
              "link=data.z01 -> ../dir/data.z01\n"
              "link=data.zip -> ../dir/data\n") },
+    // -e picks the shorter extension over the longest one.
+    { { "dir/data.tar.gz" }, { "-e", "gz", "dir/data.tar.gz" }, "data.tar/",
+      record("data.tar.gz", "data.tar", "data.tar",
+             "link=data.tar.gz -> ../dir/data.tar.gz\n") },
+    { { "dir/data.tar.gz" }, { "dir/data.tar.gz" }, "data/",
+      record("data.tar.gz", "data", "data",
+             "link=data.tar.gz -> ../dir/data.tar.gz\n") },
     // Beside the archive, the archive itself holds the stem's name.
     { { "data.bin" }, { "-e", "zip", "data.bin" }, "1-data.bin/",
       record("data.bin.zip", "1-data.bin", "data.bin",

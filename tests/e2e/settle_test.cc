@@ -189,6 +189,8 @@ TEST_F(SettleTest, PermissionsMarkerRunsChmodOnTheOutput) {
   remove_all(args_file);
   r = plix({ "-a", "dir/a.zip" });
   EXPECT_EQ(r.out, "dir/d/\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(args_file), "-R\na=,+rwX\ndir/a\n");
 
   // It runs before the output is looked at, an empty one too.
@@ -198,6 +200,7 @@ TEST_F(SettleTest, PermissionsMarkerRunsChmodOnTheOutput) {
   r = plix({ "a.zip" });
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "plix: empty archive: a.zip\n");
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(args_file), "-R\na=,+rwX\na\n");
 
   // A failing chmod takes the whole output with it.
