@@ -54,8 +54,8 @@ TEST(NameVariant, WritesEachVariantInOneBuffer) {
   const char* name = "stem.zip";
   const std::size_t length = 4;
   char buffer[length + 3];
-  const char* expect[] = { "stem", "1-stem", "2-stem", "3-stem",
-                           "4-stem", "5-stem" };
+  const char* expect[] = { "stem",   "1-stem", "2-stem",
+                           "3-stem", "4-stem", "5-stem" };
   for (int i = 0; i <= NAME_VARIANTS; ++i) {
     SCOPED_TRACE(i);
     const char* end = name_variant(i, buffer, name, length);

@@ -46,8 +46,8 @@ class StageTest : public plix_unit::ScratchTest {
     copy_mapped(::tolower, extension, extension);
     j_.target = must_alloc_chars(j_.stem_length + 3);
     j_.target_name = j_.target;
-    j_.target_end = name_variant(0, j_.target, j_.files.link_name,
-                                 j_.stem_length);
+    j_.target_end =
+        name_variant(0, j_.target, j_.files.link_name, j_.stem_length);
     make_dir(j_.target);
   }
 
@@ -182,8 +182,8 @@ TEST_F(StageTest, UnstagingComparesTheContentsOfAReusedInode) {
     const char* contents;
     bool removed;
   } rows[] = {
-    { "../a.zip", true },   { "../a.zipX", false }, { "../a.zi", false },
-    { "../a.zap", false },  { "", false },
+    { "../a.zip", true },  { "../a.zipX", false }, { "../a.zi", false },
+    { "../a.zap", false }, { "", false },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.contents);

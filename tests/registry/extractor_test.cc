@@ -142,17 +142,17 @@ TEST_F(RegistryTest, MarkersExistWhenAProbeFollowingLinksFindsThem) {
   std::map<std::string, loaded> got;
   for (const extractor* e = extractors; e != nullptr; e = e->next) {
     std::string path = e->path;
-    const std::string name = path.substr(dir_.size() + 3, path.find(
-        '/', dir_.size() + 3) - dir_.size() - 3);
+    const std::string name = path.substr(
+        dir_.size() + 3, path.find('/', dir_.size() + 3) - dir_.size() - 3);
     got[name] = { e->permissions, e->subdirectory, path };
   }
   const struct {
     const char* name;
     bool permissions, subdirectory;
   } rows[] = {
-    { "plain", true, true },      { "dirs", true, true },
-    { "links", true, true },      { "dangling", false, false },
-    { "one", false, true },       { "none", false, false },
+    { "plain", true, true },  { "dirs", true, true },
+    { "links", true, true },  { "dangling", false, false },
+    { "one", false, true },   { "none", false, false },
     { "linked", true, true },
   };
   ASSERT_EQ(got.size(), std::size(rows));
@@ -161,8 +161,7 @@ TEST_F(RegistryTest, MarkersExistWhenAProbeFollowingLinksFindsThem) {
     ASSERT_EQ(got.count(row.name), 1u);
     EXPECT_EQ(got[row.name].permissions, row.permissions);
     EXPECT_EQ(got[row.name].subdirectory, row.subdirectory);
-    EXPECT_EQ(got[row.name].path,
-              dir_ + "/w/" + row.name + "/extract");
+    EXPECT_EQ(got[row.name].path, dir_ + "/w/" + row.name + "/extract");
   }
 }
 
@@ -184,8 +183,8 @@ TEST_F(RegistryTest, OddEntriesOfAWrapperDirectory) {
   const std::string probes =
       "plix: failed to get information (Not a directory): " + w +
       "/zip/permissions\n"
-      "plix: failed to get information (Not a directory): " + w +
-      "/zip/subdirectory\n";
+      "plix: failed to get information (Not a directory): " +
+      w + "/zip/subdirectory\n";
   EXPECT_EQ(err.size(), compile.size() + probes.size()) << err;
   EXPECT_NE(err.find(compile), std::string::npos) << err;
   EXPECT_NE(err.find(probes), std::string::npos) << err;
@@ -197,9 +196,9 @@ TEST_F(RegistryTest, OddEntriesOfAWrapperDirectory) {
     EXPECT_FALSE(e->subdirectory) << e->path;
   }
   std::sort(paths.begin(), paths.end());
-  EXPECT_EQ(paths, (std::vector<std::string>{ w + "/.gz/extract",
-                                              w + "/tar/extract",
-                                              w + "/zip/extract" }));
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{ w + "/.gz/extract", w + "/tar/extract",
+                                       w + "/zip/extract" }));
 
   // ".gz" is "any character, then gz".
   EXPECT_EQ(winner("a.tgz"), "w:.gz:1");
