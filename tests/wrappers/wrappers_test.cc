@@ -172,6 +172,61 @@ const std::vector<rar_member> kRarTree = {
   { "with space.txt", "with space", S_IFREG | 0644 },
 };
 
+// LHA archives with level 2 headers, stored (-lh0-), likewise written from
+// the format's description. A name's directories go in a header of their
+// own, each ended by 0xFF; a link is named "name|target".
+uint16_t crc16(const std::string& bytes) {
+  uint16_t crc = 0;
+  for (const unsigned char c : bytes) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<uint16_t>((crc >> 1) ^ (0xA001u & (0u - (crc & 1u))));
+    }
+  }
+  return crc;
+}
+
+std::string lzh_archive(const std::vector<rar_member>& members) {
+  std::string out;
+  for (const rar_member& m : members) {
+    const bool link = (m.mode & S_IFMT) == S_IFLNK;
+    const size_t slash = m.name.rfind('/');
+    std::string dirs = slash == std::string::npos ? "" : m.name.substr(0, slash + 1);
+    replace_all(dirs, "/", "\xff");
+    const std::string file = m.name.substr(slash + 1) + (link ? "|" + m.data : "");
+    const std::string data = link ? "" : m.data;
+    std::vector<std::string> extended = { "\x01" + file };
+    if (!dirs.empty()) {
+      extended.push_back("\x02" + dirs);
+    }
+    std::string mode("\x50", 1);
+    put(mode, m.mode, 2);
+    extended.push_back(mode);
+    std::string head = link ? "-lhd-" : "-lh0-";
+    put(head, data.size(), 4);
+    put(head, data.size(), 4);
+    put(head, 1577836800, 4);  // 2020-01-01
+    put(head, 0x20, 1);
+    put(head, 2, 1);  // header level
+    put(head, crc16(data), 2);
+    head += 'U';
+    for (const std::string& e : extended) {
+      put(head, e.size() + 2, 2);  // the size of the next one
+      head += e;
+    }
+    put(head, 0, 2);
+    put(out, head.size() + 2, 2);
+    out += head + data;
+  }
+  return out + std::string(1, '\0');
+}
+
+const std::vector<rar_member> kLzhTree = {
+  { "a.txt", "alpha", S_IFREG | 0644 },
+  { "sub/c.txt", "gamma", S_IFREG | 0644 },
+  { "with space.txt", "with space", S_IFREG | 0644 },
+};
+
 class WrappersTest : public E2eTest {
  protected:
   void SetUp() override {
@@ -536,6 +591,17 @@ TEST_F(WrappersTest, RarArchivesAndVolumeSets) {
   }
 }
 
+TEST_F(WrappersTest, LzhArchives) {
+  SKIP_WITHOUT("lhasa", "lhasa");
+  const std::string bytes = lzh_archive(kLzhTree);
+  for (const std::string name : { "demo.lzh", "My Demo.LHA" }) {
+    SCOPED_TRACE(name);
+    write_file(work_ + "/" + name, bytes);
+    expect_extracts_listing(name, name.substr(0, name.size() - 4), kTree);
+    unlink((work_ + "/" + name).c_str());
+  }
+}
+
 // Without a terminal, an encrypted archive fails at once, whatever standard
 // input holds: even the right password there is not read.
 struct encrypted_row {
@@ -668,6 +734,7 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     { "part1.rar", "unar not found: install the Debian package unar" },
     { "deb", "dpkg-deb not found: install the Debian package dpkg" },
     { "arj", "arj not found: install the Debian package arj" },
+    { "lzh", "lhasa not found: install the Debian package lhasa" },
   };
   env_["PATH"] = bin_;
   for (const auto& row : rows) {
@@ -746,6 +813,7 @@ const hostile_row kHostile[] = {
     "arj a -y \"$out\" evil.arj dd.txt >/dev/null",
     "arj", "arj" },
   { "Rar", "rar", "", "unar", "unar" },
+  { "Lzh", "lzh", "", "lhasa", "lhasa" },
 };
 
 void PrintTo(const hostile_row& row, std::ostream* os) { *os << row.label; }
@@ -772,16 +840,21 @@ TEST_P(HostileTest, WritesNothingOutsideTheOutputDirectory) {
      "--transform='s,^linkdir/,link/,' dd.txt abs.txt link linkdir/x " +
          name);
   const std::string archive = work_ + "/" + name;
-  if (std::string(row.ext) == "rar") {
-    std::string absolute = root_ + "/abs.txt";
-    replace_all(absolute, "/", "\\");
-    write_file(archive,
-               rar_archive({ { "..\\dd.txt", "dotdot", S_IFREG | 0644 },
-                             { absolute, "absolute", S_IFREG | 0644 },
-                             { "link", "..", S_IFLNK | 0777 },
-                             { "link\\x", "through", S_IFREG | 0644 },
-                             { name, "inner", S_IFREG | 0644 } },
-                           0, true));
+  const std::vector<rar_member> hostile = {
+    { "../dd.txt", "dotdot", S_IFREG | 0644 },
+    { root_ + "/abs.txt", "absolute", S_IFREG | 0644 },
+    { "link", "..", S_IFLNK | 0777 },
+    { "link/x", "through", S_IFREG | 0644 },
+    { name, "inner", S_IFREG | 0644 },
+  };
+  if (std::string(row.ext) == "lzh") {
+    write_file(archive, lzh_archive(hostile));
+  } else if (std::string(row.ext) == "rar") {
+    std::vector<rar_member> rar = hostile;
+    for (rar_member& m : rar) {
+      replace_all(m.name, "/", "\\");
+    }
+    write_file(archive, rar_archive(rar, 0, true));
   } else {
     sh(h, row.make, archive);
   }
@@ -796,7 +869,9 @@ TEST_P(HostileTest, WritesNothingOutsideTheOutputDirectory) {
   const std::map<std::string, std::string> before = fingerprint(root_);
 
   const run_result r = plix({ name });
-  SCOPED_TRACE(r.out + r.err);
+  SCOPED_TRACE(r.out + r.err + tree(work_ + "/evil"));
+  // The tool got far enough to leave a result of several entries.
+  EXPECT_EQ(r.out, "evil/\n");
   EXPECT_EQ(changed_since(before, root_), std::vector<std::string>{});
   std::vector<std::string> added;
   for (const auto& [path, print] : fingerprint(root_)) {
