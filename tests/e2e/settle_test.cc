@@ -216,6 +216,28 @@ TEST_F(SettleTest, PermissionsMarkerRunsChmodOnTheOutput) {
   EXPECT_EQ(tree(work_), "a.zip=z\ndir/\ndir/a.zip=z\n");
 }
 
+TEST_F(SettleTest, OnlyResultLinesReachStandardOutput) {
+  // chmod and rm print on both streams, and so does the wrapper.
+  for (const char* tool : { "chmod", "rm" }) {
+    write_file(bin_ + "/" + tool,
+               std::string("#!/bin/sh\necho ") + tool + " out; echo " + tool +
+                   " err >&2\nexec /bin/" + tool + " \"$@\"\n",
+               0755);
+  }
+  sys_wrapper("zip", "echo w out; echo w err >&2; touch \"$Name\"\n"
+                     "[ \"$Name\" = a ]\n", { "permissions" });
+  write_file(work_ + "/a.zip", "z");
+  write_file(work_ + "/b.zip", "z");
+  const run_result r = plix({ "-c", "a.zip", "b.zip" });
+  EXPECT_EQ(r.out, "a\n");
+  EXPECT_EQ(r.err,
+            "w out\nw err\nchmod out\nchmod err\n"
+            "w out\nw err\nplix: could not extract archive: b.zip\n"
+            "rm out\nrm err\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(tree(work_), "a=\na.zip=z\nb.zip=z\n");
+}
+
 TEST_F(SettleTest, CleanupAndUnlinkAtTheJobsEnd) {
   const std::string fail = "plix: could not extract archive: a.zip\n";
   const struct {
