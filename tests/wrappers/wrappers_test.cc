@@ -44,7 +44,7 @@ std::string missing_tool(const std::string& tools) {
   return "";
 }
 
-#define SKIP_WITHOUT(tools, packages)                                   \
+#define SKIP_WITHOUT(tools, packages)                                    \
   if (const std::string lacking = missing_tool(tools); !lacking.empty()) \
   GTEST_SKIP() << "needs " << lacking << " (Debian: " << packages << ")"
 
@@ -152,8 +152,8 @@ std::string rar_archive(const std::vector<rar_member>& members,
     put(head, 3, 1);              // made on Unix: attributes are a mode
     put(head, crc32(m.data), 4);
     put(head, (40u << 25) | (1u << 21) | (1u << 16), 4);  // 2020-01-01
-    put(head, 20, 1);    // version needed
-    put(head, 0x30, 1);  // stored
+    put(head, 20, 1);                                     // version needed
+    put(head, 0x30, 1);                                   // stored
     put(head, m.name.size(), 2);
     put(head, m.mode, 4);
     out += rar_block(head + m.name) + m.data;
@@ -191,9 +191,11 @@ std::string lzh_archive(const std::vector<rar_member>& members) {
   for (const rar_member& m : members) {
     const bool link = (m.mode & S_IFMT) == S_IFLNK;
     const size_t slash = m.name.rfind('/');
-    std::string dirs = slash == std::string::npos ? "" : m.name.substr(0, slash + 1);
+    std::string dirs =
+        slash == std::string::npos ? "" : m.name.substr(0, slash + 1);
     replace_all(dirs, "/", "\xff");
-    const std::string file = m.name.substr(slash + 1) + (link ? "|" + m.data : "");
+    const std::string file =
+        m.name.substr(slash + 1) + (link ? "|" + m.data : "");
     const std::string data = link ? "" : m.data;
     std::vector<std::string> extended = { "\x01" + file };
     if (!dirs.empty()) {
@@ -254,10 +256,11 @@ class WrappersTest : public E2eTest {
   // out's path; the test fails when it fails.
   void sh(const std::string& dir, const std::string& script,
           const std::string& out = "") {
-    const run_result r = run_program(
-        { "/bin/sh", "-c", script }, dir,
-        { { "PATH", kSystemPath }, { "HOME", home_ }, { "out", out },
-          { "ROOT", root_ } });
+    const run_result r = run_program({ "/bin/sh", "-c", script }, dir,
+                                     { { "PATH", kSystemPath },
+                                       { "HOME", home_ },
+                                       { "out", out },
+                                       { "ROOT", root_ } });
     ASSERT_EQ(r.status, 0) << script << "\n" << r.out << r.err;
   }
 
@@ -275,8 +278,8 @@ class WrappersTest : public E2eTest {
       EXPECT_EQ(tree(work_ + "/" + path), expected);
     } else {
       const std::string got = read_file(work_ + "/" + path);
-      EXPECT_TRUE(got == expected) << got.size() << " bytes, not "
-                                   << expected.size();
+      EXPECT_TRUE(got == expected)
+          << got.size() << " bytes, not " << expected.size();
     }
   }
 
@@ -376,8 +379,8 @@ const format_row kFormats[] = {
     "tar compress bsdtar", "tar ncompress libarchive-tools", "" },
   { "Taz", "taz", "tar -cf - * | compress -c >\"$out\"", "tar compress bsdtar",
     "tar ncompress libarchive-tools", "" },
-  { "Cpio", "cpio", "find * | cpio --quiet -o -H newc >\"$out\"",
-    "cpio bsdtar", "cpio libarchive-tools", "" },
+  { "Cpio", "cpio", "find * | cpio --quiet -o -H newc >\"$out\"", "cpio bsdtar",
+    "cpio libarchive-tools", "" },
   { "Zip", "zip", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
   { "Jar", "jar", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
   { "War", "war", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "" },
@@ -404,7 +407,9 @@ const format_row kFormats[] = {
   { "Arj", "arj", "arj a -r -y \"$out\" '*' >/dev/null", "arj", "arj", "" },
 };
 
-void PrintTo(const format_row& row, std::ostream* os) { *os << row.label; }
+void PrintTo(const format_row& row, std::ostream* os) {
+  *os << row.label;
+}
 
 class FormatTest : public WrappersTest,
                    public ::testing::WithParamInterface<format_row> {};
@@ -430,7 +435,9 @@ TEST_P(FormatTest, ExtractsEveryByteQuietlyAndListsUnderVerbose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatTest, ::testing::ValuesIn(kFormats),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         [](const auto& p) {
+                           return std::string(p.param.label);
+                         });
 
 // Single compressed streams: one file named after the stem, which takes its
 // output directory's place.
@@ -447,15 +454,17 @@ const stream_row kStreams[] = {
   { "Gz", "gz", "gzip -c \"$1\" >\"$out\"", "gzip", "gzip", true },
   { "Bz2", "bz2", "bzip2 -c \"$1\" >\"$out\"", "bzip2", "bzip2", true },
   { "Xz", "xz", "xz -c \"$1\" >\"$out\"", "xz", "xz-utils", true },
-  { "Lzma", "lzma", "xz --format=lzma -c \"$1\" >\"$out\"", "xz",
-    "xz-utils", false },
+  { "Lzma", "lzma", "xz --format=lzma -c \"$1\" >\"$out\"", "xz", "xz-utils",
+    false },
   { "Zst", "zst", "zstd -q -c \"$1\" >\"$out\"", "zstd", "zstd", true },
   { "Lz", "lz", "lzip -c \"$1\" >\"$out\"", "lzip", "lzip", true },
   { "Lz4", "lz4", "lz4 -q -c \"$1\" >\"$out\"", "lz4", "lz4", true },
   { "Z", "Z", "compress -c \"$1\" >\"$out\"", "compress", "ncompress", false },
 };
 
-void PrintTo(const stream_row& row, std::ostream* os) { *os << row.label; }
+void PrintTo(const stream_row& row, std::ostream* os) {
+  *os << row.label;
+}
 
 class StreamTest : public WrappersTest,
                    public ::testing::WithParamInterface<stream_row> {};
@@ -501,7 +510,9 @@ TEST_P(StreamTest, WritesOneFileNamedByTheStem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, StreamTest, ::testing::ValuesIn(kStreams),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         [](const auto& p) {
+                           return std::string(p.param.label);
+                         });
 
 // Bytes that no compressor shrinks, so that a small volume size makes a set.
 std::string noise(size_t size) {
@@ -617,16 +628,18 @@ TEST_F(WrappersTest, EncryptedArchiveWithoutTerminalFailsCleanly) {
     SCOPED_TRACE(row.label);
     const std::string name = std::string("enc.") + row.ext;
     sh(src_, row.make, work_ + "/" + name);
-    for (const std::string& input : { std::string("/dev/null"), root_ + "/password" }) {
+    for (const std::string& input :
+         { std::string("/dev/null"), root_ + "/password" }) {
       SCOPED_TRACE(input);
       stdin_ = input;
       const run_result r = plix({ "-c", name });
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.status, 1);
-      const std::string last = "plix: could not extract archive: " + name + "\n";
-      EXPECT_TRUE(r.err.size() > last.size() &&
-                  r.err.compare(r.err.size() - last.size(), last.size(),
-                                last) == 0)
+      const std::string last =
+          "plix: could not extract archive: " + name + "\n";
+      EXPECT_TRUE(
+          r.err.size() > last.size() &&
+          r.err.compare(r.err.size() - last.size(), last.size(), last) == 0)
           << r.err;
       EXPECT_EQ(names(work_), name + "\n");
     }
@@ -663,8 +676,7 @@ TEST_F(WrappersTest, EncryptedArchiveOnTerminalAsksForThePassword) {
     env["ts"] = typescript;
     env["plix"] = PLIX_E2E_BINARY;
     env["name"] = row.name;
-    const run_result r =
-        run_program({ "/bin/sh", "-c", session }, work_, env);
+    const run_result r = run_program({ "/bin/sh", "-c", session }, work_, env);
     const std::string screen = read_file(typescript);
     EXPECT_EQ(r.status, 0) << screen;
     EXPECT_EQ(read_file(work_ + "/a.txt"), "alpha");
@@ -704,7 +716,8 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     const char* ext;
     const char* line;
   } rows[] = {
-    { "tar.gz", "bsdtar not found: install the Debian package libarchive-tools" },
+    { "tar.gz",
+      "bsdtar not found: install the Debian package libarchive-tools" },
     { "rpm", "bsdtar not found: install the Debian package libarchive-tools" },
     { "gz", "gzip not found: install the Debian package gzip" },
     { "bz2", "bzip2 not found: install the Debian package bzip2" },
@@ -802,15 +815,17 @@ const hostile_row kHostile[] = {
   { "Lzh", "lzh", "", "lhasa", "lhasa" },
 };
 
-void PrintTo(const hostile_row& row, std::ostream* os) { *os << row.label; }
+void PrintTo(const hostile_row& row, std::ostream* os) {
+  *os << row.label;
+}
 
 class HostileTest : public WrappersTest,
                     public ::testing::WithParamInterface<hostile_row> {};
 
 TEST_P(HostileTest, WritesNothingOutsideTheOutputDirectory) {
   const hostile_row& row = GetParam();
-  SKIP_WITHOUT(std::string("tar ") + row.tools, std::string("tar ") +
-                                                    row.packages);
+  SKIP_WITHOUT(std::string("tar ") + row.tools,
+               std::string("tar ") + row.packages);
   const std::string name = std::string("evil.") + row.ext;
   const std::string h = root_ + "/hostile";
   make_dir(h);
@@ -870,7 +885,9 @@ TEST_P(HostileTest, WritesNothingOutsideTheOutputDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostileTest, ::testing::ValuesIn(kHostile),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         [](const auto& p) {
+                           return std::string(p.param.label);
+                         });
 
 }  // namespace
 }  // namespace plix_test
