@@ -560,6 +560,33 @@ TEST_F(WrappersTest, VolumeSetsOpenFromAnyVolumeAndGoWholeUnderUnlink) {
   }
 }
 
+// Aliases of one format are wrappers of their own, so that -u removes only
+// an archive's own volumes and never a sibling archive of the same stem.
+TEST_F(WrappersTest, UnlinkLeavesSiblingArchivesOfOtherNamesAlone) {
+  SKIP_WITHOUT("bsdtar 7zz zip", "libarchive-tools 7zip zip");
+  const struct {
+    const char* archive;
+    const char* sibling;
+    const char* make;
+  } rows[] = {
+    { "demo.tar.gz", "demo.tgz", "tar -czf \"$out\" *" },
+    { "demo.tar.bz2", "demo.tbz2", "tar -cjf \"$out\" *" },
+    { "demo.jar", "demo.war", "zip -qr \"$out\" *" },
+    { "demo.lzh", "demo.lha", "printf x > \"$out\"" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.archive);
+    sh(src_, row.make, work_ + "/" + row.archive);
+    sh(src_, row.make, work_ + "/" + row.sibling);
+    const std::string sibling = read_file(work_ + "/" + row.sibling);
+    plix({ "-u", row.archive });
+    EXPECT_FALSE(exists(work_ + "/" + row.archive));
+    EXPECT_EQ(read_file(work_ + "/" + row.sibling), sibling);
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
 // RAR, from archives this test writes itself.
 TEST_F(WrappersTest, RarArchivesAndVolumeSets) {
   SKIP_WITHOUT("unar", "unar");
