@@ -207,7 +207,7 @@ run_result E2eTest::plix_in(const std::string& cwd,
 running_program E2eTest::start_plix(const std::string& cwd,
                                     const std::vector<std::string>& args) {
   std::vector<std::string> argv = launcher_;
-  argv.push_back(PLIX_E2E_BINARY);
+  argv.push_back(binary_.empty() ? PLIX_E2E_BINARY : binary_);
   argv.insert(argv.end(), args.begin(), args.end());
   return start_program(argv, cwd, env_, stdin_);
 }
@@ -217,6 +217,10 @@ bool E2eTest::run_unprivileged() {
     return false;
   }
   chmod(root_.c_str(), 0755);
+  // The build tree may lie where the unprivileged user cannot reach it
+  // (under /root, say); a copy beside the test's directories can be run.
+  binary_ = root_ + "/plix";
+  run_program({ "/bin/cp", PLIX_E2E_BINARY, binary_ }, "/", {});
   run_program({ "/bin/chown", "-R", "65534:65534", root_ }, "/", {});
   launcher_ = { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                 "--clear-groups", "--" };

@@ -80,6 +80,7 @@ class E2eTest : public ::testing::Test {
   std::map<std::string, std::string> env_;
   std::string stdin_ = "/dev/null";  // plix's standard input
   std::vector<std::string> launcher_;  // run before plix, e.g. setpriv
+  std::string binary_;  // plix's path when not the build's own
 
  public:
   static void write_file(const std::string& path, const std::string& contents,
