@@ -38,6 +38,14 @@ TEST_F(FaultsTest, FullDiskLosesNeitherTheArchiveNorAPrintedResult) {
   const std::string listing = root_ + "/listing";
   make_dir(arc);
   make_dir(small);
+  if (run_program({ "/usr/bin/unshare", "-m", "--propagation", "private",
+                    "/bin/mount", "-t", "tmpfs", "-o", "size=64k", "plix",
+                    small },
+                  "/", {})
+          .status != 0) {
+    GTEST_SKIP() << "needs the privilege to mount a tmpfs in a private mount "
+                    "namespace";
+  }
   const std::string archive = arc + "/a.zip";
   // The wrapper fills a 256 KiB tmpfs (or its 64 inodes) that holds plix's
   // working directory; the listing is taken before the mount goes away.
