@@ -60,9 +60,10 @@ TEST_F(ConcurrencyTest, ThirtyTwoAtOnceNeverOverwriteEachOther) {
       const auto before = fingerprint(work_ + "/arcs");
       std::vector<running_program> running;
       for (const std::string& operand : operands) {
-        running.push_back(start_plix(
-            work_, round.same_archive ? std::vector<std::string>{ "-a", operand }
-                                      : std::vector<std::string>{ operand }));
+        running.push_back(
+            start_plix(work_, round.same_archive
+                                  ? std::vector<std::string>{ "-a", operand }
+                                  : std::vector<std::string>{ operand }));
       }
       std::set<std::string> printed;
       for (int i = 0; i < kProcesses; ++i) {
@@ -77,8 +78,9 @@ TEST_F(ConcurrencyTest, ThirtyTwoAtOnceNeverOverwriteEachOther) {
           EXPECT_EQ(path.find('\n'), std::string::npos) << r.out;
           EXPECT_TRUE(printed.insert(path).second) << "printed twice: " << path;
           const std::string result = work_ + "/" + path + round.inside;
-          EXPECT_EQ(read_file(result), "bytes of " + operands[i].substr(
-                                                         0, operands[i].size() - 6));
+          EXPECT_EQ(
+              read_file(result),
+              "bytes of " + operands[i].substr(0, operands[i].size() - 6));
           continue;
         }
         EXPECT_EQ(r.status, 1);

@@ -17,8 +17,8 @@ TEST_F(ScaleTest, AThousandWrappersEachTakeTheirOwnExtension) {
   }
   // A longer extension beats all of them.
   wrapper(home_ + "/.plix", "t[.]e7", "echo t.e7 > \"$Name.out\"\n");
-  const std::vector<std::string> names = { "a.e0", "b.e999", "c.e500",
-                                           "d.t.e7", "e.e1000" };
+  const std::vector<std::string> names = { "a.e0", "b.e999", "c.e500", "d.t.e7",
+                                           "e.e1000" };
   for (const std::string& n : names) {
     write_file(work_ + "/" + n, "z");
   }
@@ -45,9 +45,10 @@ TEST_F(ScaleTest, TenThousandEntriesBesideTheArchive) {
   }
   for (int i = 0; i < 9899; ++i) {
     const std::string n = std::to_string(i);
-    write_file(dir + "/" + (i % 3 == 0 ? "b" + n + ".zip"
-                            : i % 3 == 1 ? "a" + n + ".z00"
-                                         : "a.x" + n),
+    write_file(dir + "/" +
+                   (i % 3 == 0   ? "b" + n + ".zip"
+                    : i % 3 == 1 ? "a" + n + ".z00"
+                                 : "a.x" + n),
                "other");
   }
   const auto before = fingerprint(dir);
