@@ -37,14 +37,13 @@ int temp_fd() {
   return fd;
 }
 
-void tree_into(const std::string& path, const std::string& prefix,
-               std::vector<std::string>& lines) {
+// The names in the directory other than "." and "..", sorted; false when
+// it cannot be opened.
+bool list_names(const std::string& path, std::vector<std::string>& names) {
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) {
-    lines.push_back(prefix + "<unreadable>");
-    return;
+    return false;
   }
-  std::vector<std::string> names;
   while (const dirent* entry = readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") != 0 &&
         std::strcmp(entry->d_name, "..") != 0) {
@@ -53,6 +52,16 @@ void tree_into(const std::string& path, const std::string& prefix,
   }
   closedir(dir);
   std::sort(names.begin(), names.end());
+  return true;
+}
+
+void tree_into(const std::string& path, const std::string& prefix,
+               std::vector<std::string>& lines) {
+  std::vector<std::string> names;
+  if (!list_names(path, names)) {
+    lines.push_back(prefix + "<unreadable>");
+    return;
+  }
   for (const std::string& name : names) {
     const std::string full = path + "/" + name;
     struct stat st;
@@ -73,19 +82,11 @@ void tree_into(const std::string& path, const std::string& prefix,
 
 void fingerprint_into(const std::string& path, const std::string& prefix,
                       std::map<std::string, std::string>& prints) {
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) {
+  std::vector<std::string> names;
+  if (!list_names(path, names)) {
     prints[prefix + "."] = "<unreadable>";
     return;
   }
-  std::vector<std::string> names;
-  while (const dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") != 0 &&
-        std::strcmp(entry->d_name, "..") != 0) {
-      names.push_back(entry->d_name);
-    }
-  }
-  closedir(dir);
   for (const std::string& name : names) {
     const std::string full = path + "/" + name;
     struct stat st;

@@ -21,6 +21,15 @@ class PermissionsTest : public E2eTest {
     }
   }
 
+  // A working directory holding nothing but a.zip, and plix as root again
+  // until run_unprivileged.
+  void fresh_work() {
+    launcher_.clear();
+    remove_all(work_);
+    make_dir(work_);
+    write_file(work_ + "/a.zip", "z");
+  }
+
   static mode_t mode_of(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
@@ -121,10 +130,7 @@ TEST_F(PermissionsTest, AReadOnlyTopDirectoryTakesItsPlaceKeepingItsMode) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    launcher_.clear();
-    remove_all(work_);
-    make_dir(work_);
-    write_file(work_ + "/a.zip", "z");
+    fresh_work();
     for (const std::string& t : row.taken) {
       write_file(work_ + "/" + t, "taken");
     }
@@ -171,10 +177,7 @@ TEST_F(PermissionsTest, CleanupRemovesReadOnlyAndUnreadableTreesWhole) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    launcher_.clear();
-    remove_all(work_);
-    make_dir(work_);
-    write_file(work_ + "/a.zip", "z");
+    fresh_work();
     make_dir(work_ + "/keep", 0500);
     write_file(work_ + "/keep/k", "k", 0400);
     sys_wrapper("zip", row.script);
