@@ -131,7 +131,7 @@ TEST_F(WrappersMisbehavingTest, TheWrapperReadsPlixsStandardInput) {
   }
 }
 
-TEST_F(WrappersMisbehavingTest, AnUnreadableWorkingDirectoryStillGoes) {
+TEST_F(WrappersMisbehavingTest, AnInaccessibleWorkingDirectoryStillGoes) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to run plix as the unprivileged uid 65534";
   }
@@ -141,6 +141,10 @@ TEST_F(WrappersMisbehavingTest, AnUnreadableWorkingDirectoryStillGoes) {
       "a.zip=z\n", "" },
     { "not readable", "printf x > f; chmod 333 .\n", "",
       "plix: failed to open directory (Permission denied): a\n", 1, "a.zip=z\n",
+      "" },
+    // The link plix made cannot go, so neither can anything be settled.
+    { "not writable", "printf x > f; chmod 555 .\n", "",
+      "plix: failed to delete (Permission denied): a/a.zip\n", 1, "a.zip=z\n",
       "" },
     { "not readable, failed", "printf x > f; chmod 333 .; exit 1\n", "",
       "plix: could not extract archive: a.zip\n"
