@@ -66,7 +66,8 @@ bool move_up(const job& j, const char* entry) {
 // Moving a directory to another parent rewrites its "..", which needs write
 // permission on the directory itself. A read-only tree (module caches, disc
 // images) still moves: its owner may write it for the rename, and it gets
-// its own mode back at once. Errno is the first rename's when this fails.
+// its own mode back at once, wherever it then is. On failure errno tells
+// why the rename failed.
 bool rename_read_only_directory(const char* from, const char* to) {
   const int saved = errno;
   struct stat st;
@@ -77,10 +78,12 @@ bool rename_read_only_directory(const char* from, const char* to) {
     return false;
   }
   const bool moved = rename(from, to) == 0;
-  if (chmod(moved ? to : from, st.st_mode & 07777) != 0) {
-    err("failed to restore permissions", errno, moved ? to : from);
+  const int failed = errno;
+  const char* now = moved ? to : from;
+  if (chmod(now, st.st_mode & 07777) != 0) {
+    err("failed to restore permissions", errno, now);
   }
-  errno = moved ? 0 : saved;
+  errno = failed;
   return moved;
 }
 
