@@ -75,7 +75,7 @@ TEST_F(FaultsTest, FullDiskLosesNeitherTheArchiveNorAPrintedResult) {
       "\n", "" },
     // No inode is left for the name the single entry should move to.
     { "out of inodes when moving up",
-      "rm -f \"$1\"; mkdir d; i=0; while echo x > d/f$i; do i=$((i+1)); "
+      "rm -f \"$1\"; mkdir d; i=0; while true > d/f$i; do i=$((i+1)); "
       "done 2>/dev/null; exit 0\n",
       { "-u", archive }, "",
       "plix: failed to create directory (No space left on device): d\n"
