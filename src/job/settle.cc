@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "job/job.h"
 #include "registry/extractor.h"
@@ -35,12 +36,11 @@ bool normalize_permissions(const job& j) {
 // Moves the one entry of the output directory up beside it. The first pass
 // cannot use the output directory's own name, which is still taken by it;
 // the second lets the entry step down to a name only that directory held.
-bool move_up(const job& j, const char* entry) {
+bool move_up(const job& j, owned_str name) {
   const std::size_t prefix_length = j.target_name - j.target;
-  const std::size_t entry_length = std::strlen(entry);
+  const std::size_t entry_length = std::strlen(name.get());
   const std::size_t target_length = j.target_end - j.target;
-  owned_str name(must_alloc_chars(entry_length + 1));
-  const char* name_end = copy_end(name.get(), entry);
+  const char* name_end = name.get() + entry_length;
   owned_str old_path(must_alloc_chars(target_length + entry_length + 2));
   copy_end(copy_end(copy_end(old_path.get(), j.target), "/"), name.get());
   owned_str new_path(must_alloc_chars(prefix_length + entry_length + 3));
@@ -144,7 +144,7 @@ bool settle_output(const job& j) {
     }
     return true;
   }
-  return move_up(j, first.get());
+  return move_up(j, std::move(first));
 }
 
 int move_to_free_name(int count, const char* from, int kind, char* buffer,
@@ -185,7 +185,8 @@ int move_entry(const char* from, int kind, const char* to) {
     }
     return 0;
   }
-  if (link(from, to) != 0) {
+  // Never through a symbolic link: a single link entry moves as itself.
+  if (linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) {
     if (errno == EEXIST) {
       return 0;
     }
