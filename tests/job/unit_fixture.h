@@ -19,6 +19,7 @@
 #include "job/job.h"
 #include "registry/extractor.h"
 #include "util/path.h"
+#include "util/stderr_capture.h"
 
 namespace plix_unit {
 
@@ -32,35 +33,6 @@ inline void name_job(plix::job& j, std::string& archive) {
   j.archive_end = parts.end;
   plix::build_effective_name(j);
 }
-
-// Captures what the code under test writes on descriptor 2.
-class StderrCapture {
- public:
-  StderrCapture() : file_(std::tmpfile()), saved_(dup(2)) {
-    dup2(fileno(file_), 2);
-  }
-  ~StderrCapture() {
-    if (file_ != nullptr) {
-      finish();
-    }
-  }
-  std::string finish() {
-    dup2(saved_, 2);
-    close(saved_);
-    std::string text;
-    std::rewind(file_);
-    for (int c; (c = std::fgetc(file_)) != EOF;) {
-      text += static_cast<char>(c);
-    }
-    std::fclose(file_);
-    file_ = nullptr;
-    return text;
-  }
-
- private:
-  std::FILE* file_;
-  int saved_;
-};
 
 class ScratchTest : public ::testing::Test {
  protected:

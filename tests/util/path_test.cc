@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "util/stderr_capture.h"
+
 namespace plix {
 namespace {
 
@@ -29,28 +31,7 @@ TEST(SplitPath, Table) {
   }
 }
 
-// Captures what a call writes on standard error.
-class StderrCapture {
- public:
-  StderrCapture() : file_(std::tmpfile()), saved_(dup(2)) {
-    dup2(fileno(file_), 2);
-  }
-  std::string finish() {
-    dup2(saved_, 2);
-    close(saved_);
-    std::string text;
-    std::rewind(file_);
-    for (int c; (c = std::fgetc(file_)) != EOF;) {
-      text += static_cast<char>(c);
-    }
-    std::fclose(file_);
-    return text;
-  }
-
- private:
-  std::FILE* file_;
-  int saved_;
-};
+using plix_unit::StderrCapture;
 
 class PathKindTest : public ::testing::Test {
  protected:
