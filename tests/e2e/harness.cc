@@ -149,6 +149,9 @@ running_program start_program(const std::vector<std::string>& argv,
   const int err = temp_fd();
   const pid_t pid = fork();
   if (pid == 0) {
+    // Without a controlling terminal, as in CI: a tool that would ask on
+    // the developer's terminal fails instead of waiting for an answer.
+    setsid();
     const int in = open(stdin_path.c_str(), O_RDONLY);
     if (in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(cwd.c_str()) != 0) {
