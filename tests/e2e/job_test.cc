@@ -281,7 +281,8 @@ TEST_F(JobTest, UnstagingRemovesOnlyTheLinksAsMade) {
       0, "1-a.zip/\n" + kept },
     { "re-pointed", "ln -sfn ../a.z01 a.zip\n", "1-a.zip\n", "", 0,
       "1-a.zip -> ../a.z01\n" + kept },
-    { "touched", "sleep 1; touch -h a.z01\n", "1-a.z01\n", "", 0,
+    // Change times count in whole seconds, from a clock that may lag a tick.
+    { "touched", "sleep 1.1; touch -h a.z01\n", "1-a.z01\n", "", 0,
       "1-a.z01 -> ../a.z01\n" + kept },
     // Each record is examined, and each failure reported, before the
     // output goes.
