@@ -336,12 +336,12 @@ const char kDeb[] =
     "dpkg-deb --root-owner-group -b ../pkg \"$out\" >/dev/null";
 
 const char kRpm[] =
-    "src=$PWD && mkdir ../rpm && cat >../rpm/demo.spec <<EOF\n"
+    "src=$PWD && mkdir ../rpm && cat >../rpm/demo.rpmspec <<EOF\n"
     "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\nLicense: none\n"
     "BuildArch: noarch\n%description\ndemo\n"
     "%install\nmkdir -p %{buildroot}/opt/demo\n"
     "cp -R \"$src/.\" %{buildroot}/opt/demo\n%files\n/opt/demo\nEOF\n"
-    "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" ../rpm/demo.spec "
+    "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" ../rpm/demo.rpmspec "
     "&& mv ../rpm/RPMS/noarch/demo-1-1.noarch.rpm \"$out\"";
 
 const format_row kFormats[] = {
