@@ -587,6 +587,41 @@ TEST_F(WrappersTest, UnlinkLeavesSiblingArchivesOfOtherNamesAlone) {
   }
 }
 
+// Names that only look like a volume of a set, or that lie about the
+// compression, and a zip method that unzip lacks: each still extracts whole.
+TEST_F(WrappersTest, MisleadingNamesAndUncommonMethodsStillExtract) {
+  SKIP_WITHOUT("bsdtar 7zz unzip unar", "libarchive-tools 7zip unzip unar");
+  const struct {
+    const char* name;
+    const char* make;  // empty: the RAR this test writes
+  } rows[] = {
+    { "plain.tar.gz", "tar -cf \"$out\" *" },
+    { "plain.tgz", "tar -cf \"$out\" *" },
+    { "notes.z10.7z", "7zz a -bso0 \"$out\" *" },
+    { "lib.7z.2.jar", "7zz a -bso0 -tzip \"$out\" *" },
+    { "ppmd.zip", "7zz a -bso0 -tzip -mm=PPMd \"$out\" *" },
+    { "counterpart1.rar", "" },
+    { "v.r10.rar", "" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string name = row.name;
+    if (*row.make == '\0') {
+      write_file(work_ + "/" + name, rar_archive(kRarTree, 0, true));
+    } else {
+      sh(src_, row.make, work_ + "/" + name);
+    }
+    const std::string stem = name.substr(0, name.rfind('.') -
+                                                (name.find(".tar.") !=
+                                                         std::string::npos
+                                                     ? 4
+                                                     : 0));
+    expect_extracts({ name }, stem + "/", kTree);
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
 // RAR, from archives this test writes itself.
 TEST_F(WrappersTest, RarArchivesAndVolumeSets) {
   SKIP_WITHOUT("unar", "unar");
