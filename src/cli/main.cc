@@ -23,9 +23,7 @@ char verbose[] = "Verbose=";
 char keep[] = "Keep=";
 
 [[noreturn]] void usage() {
-  ssize_t ignored =
-      write(STDERR_FILENO, plix::usage_text, plix::usage_text_length);
-  (void)ignored;
+  plix::put_fd(STDERR_FILENO, plix::usage_text, plix::usage_text_length);
   std::exit(1);
 }
 

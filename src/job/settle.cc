@@ -22,11 +22,6 @@ namespace plix {
 
 namespace {
 
-void put(int fd, const char* text, std::size_t length) {
-  ssize_t ignored = write(fd, text, length);
-  (void)ignored;
-}
-
 bool normalize_permissions(const job& j) {
   const char* argv[] = { "chmod", "-R", "a=,+rwX", j.target, nullptr };
   return run_child(exec_command, argv, "could not normalize permissions",
@@ -208,11 +203,11 @@ int move_entry(const char* from, int kind, const char* to) {
 }
 
 void print_result(const char* path, int kind) {
-  put(STDOUT_FILENO, path, std::strlen(path));
+  put_fd(STDOUT_FILENO, path, std::strlen(path));
   if (kind == KIND_DIRECTORY) {
-    put(STDOUT_FILENO, "/", 1);
+    put_fd(STDOUT_FILENO, "/", 1);
   }
-  put(STDOUT_FILENO, "\n", 1);
+  put_fd(STDOUT_FILENO, "\n", 1);
 }
 
 }  // namespace plix

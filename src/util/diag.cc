@@ -10,12 +10,15 @@ namespace plix {
 
 bool in_child_process = false;
 
+void put_fd(int fd, const char* text, std::size_t length) {
+  ssize_t ignored = write(fd, text, length);
+  (void)ignored;
+}
+
 namespace {
 
-// A failed or short write of a diagnostic has nowhere better to be reported.
 void put(const char* text, std::size_t length) {
-  ssize_t ignored = write(STDERR_FILENO, text, length);
-  (void)ignored;
+  put_fd(STDERR_FILENO, text, length);
 }
 
 void put(const char* text) { put(text, std::strlen(text)); }

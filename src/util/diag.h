@@ -10,6 +10,10 @@ namespace plix {
 // child without running the parent's exit handlers a second time.
 extern bool in_child_process;
 
+// One direct write of text on descriptor fd. A failed or short write of a
+// diagnostic or a result line has nowhere better to be reported.
+void put_fd(int fd, const char* text, std::size_t length);
+
 // Writes "plix: message[ (strerror)][: subject]" on standard error, piece by
 // piece and unbuffered. errnum 0 means no system error, a null subject none.
 // Always returns false, so that a routine can report and fail in one step.
