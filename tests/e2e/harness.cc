@@ -37,24 +37,6 @@ int temp_fd() {
   return fd;
 }
 
-// The names in the directory other than "." and "..", sorted; false when
-// it cannot be opened.
-bool list_names(const std::string& path, std::vector<std::string>& names) {
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) {
-    return false;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") != 0 &&
-        std::strcmp(entry->d_name, "..") != 0) {
-      names.push_back(entry->d_name);
-    }
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return true;
-}
-
 void tree_into(const std::string& path, const std::string& prefix,
                std::vector<std::string>& lines) {
   std::vector<std::string> names;
@@ -117,6 +99,22 @@ void fingerprint_into(const std::string& path, const std::string& prefix,
 }
 
 }  // namespace
+
+bool list_names(const std::string& path, std::vector<std::string>& names) {
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) {
+    return false;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 &&
+        std::strcmp(entry->d_name, "..") != 0) {
+      names.push_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return true;
+}
 
 run_result run_program(const std::vector<std::string>& argv,
                        const std::string& cwd,

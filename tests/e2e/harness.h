@@ -15,6 +15,10 @@ struct run_result {
   int status;       // exit status, or 128 + the signal that ended it
 };
 
+// The names in the directory other than "." and "..", sorted, appended to
+// names; false when it cannot be opened.
+bool list_names(const std::string& path, std::vector<std::string>& names);
+
 // Runs a program without a shell, in cwd, with exactly env, standard input
 // from stdin_path; captures both output streams separately.
 run_result run_program(const std::vector<std::string>& argv,

@@ -72,16 +72,7 @@ std::string tree_under(const std::string& prefix) {
 // The names in dir, sorted, one a line.
 std::string names(const std::string& dir) {
   std::vector<std::string> found;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* entry = readdir(d)) {
-      if (std::strcmp(entry->d_name, ".") != 0 &&
-          std::strcmp(entry->d_name, "..") != 0) {
-        found.push_back(entry->d_name);
-      }
-    }
-    closedir(d);
-  }
-  std::sort(found.begin(), found.end());
+  list_names(dir, found);
   std::string text;
   for (const std::string& name : found) {
     text += name + "\n";
