@@ -1,0 +1,325 @@
+// What the wrapper tests share: the fixture that installs the bundled
+// wrappers as the system wrapper directory, a small tree to archive, and
+// writers for the formats that no free tool creates.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace plix_test {
+
+inline constexpr const char* kSystemPath = "/usr/bin:/bin:/usr/sbin:/sbin";
+
+// What every archive holds: several top-level entries, a subdirectory and a
+// name with a space.
+const std::string kTree =
+    "a.txt=alpha\n"
+    "sub/\n"
+    "sub/c.txt=gamma\n"
+    "with space.txt=with space\n";
+
+// The first of the space-separated tools that is not installed, or "".
+inline std::string missing_tool(const std::string& tools) {
+  std::istringstream words(tools);
+  std::string tool;
+  while (words >> tool) {
+    bool found = false;
+    for (const char* dir : { "/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/" }) {
+      found = found || access((dir + tool).c_str(), X_OK) == 0;
+    }
+    if (!found) {
+      return tool;
+    }
+  }
+  return "";
+}
+
+#define SKIP_WITHOUT(tools, packages)                                    \
+  if (const std::string lacking = missing_tool(tools); !lacking.empty()) \
+  GTEST_SKIP() << "needs " << lacking << " (Debian: " << packages << ")"
+
+inline std::string upper(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+// kTree as it lies under prefix ("opt/demo/"), its directories included.
+inline std::string tree_under(const std::string& prefix) {
+  std::string text;
+  for (size_t slash = prefix.find('/'); slash != std::string::npos;
+       slash = prefix.find('/', slash + 1)) {
+    text += prefix.substr(0, slash + 1) + "\n";
+  }
+  std::istringstream lines(kTree);
+  for (std::string line; std::getline(lines, line);) {
+    text += prefix + line + "\n";
+  }
+  return text;
+}
+
+// The names in dir, sorted, one a line.
+inline std::string names(const std::string& dir) {
+  std::vector<std::string> found;
+  list_names(dir, found);
+  std::string text;
+  for (const std::string& name : found) {
+    text += name + "\n";
+  }
+  return text;
+}
+
+inline void replace_all(std::string& text, const std::string& from,
+                 const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// RAR 4 archives, stored (uncompressed), written from the format's
+// description, since no free tool creates RAR. Names separate their
+// components with "\\", whatever system made them.
+inline uint32_t crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const unsigned char c : bytes) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+  }
+  return ~crc;
+}
+
+// Appends value as bytes little-endian bytes, zeros past its own four.
+inline void put(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    out += static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xFF : 0);
+  }
+}
+
+// One block: the CRC of everything after it, then the rest.
+inline std::string rar_block(const std::string& rest) {
+  std::string block;
+  put(block, crc32(rest) & 0xFFFF, 2);
+  return block + rest;
+}
+
+struct rar_member {
+  std::string name;
+  std::string data;  // contents, or the target of a link
+  uint32_t mode;     // S_IFREG, S_IFDIR or S_IFLNK with permission bits
+};
+
+// One volume of a set (volume_flags 0 for a plain archive).
+inline std::string rar_archive(const std::vector<rar_member>& members,
+                        uint32_t volume_flags, bool last) {
+  std::string out("Rar!\x1a\x07\x00", 7);
+  std::string main;
+  put(main, 0x73, 1);
+  put(main, volume_flags, 2);
+  put(main, 13, 2);
+  put(main, 0, 6);
+  out += rar_block(main);
+  for (const rar_member& m : members) {
+    const bool dir = (m.mode & S_IFMT) == S_IFDIR;
+    std::string head;
+    put(head, 0x74, 1);
+    put(head, 0x8000 | (dir ? 0xE0 : 0), 2);  // sizes follow; directory
+    put(head, 32 + m.name.size(), 2);
+    put(head, m.data.size(), 4);  // packed size
+    put(head, m.data.size(), 4);  // unpacked size
+    put(head, 3, 1);              // made on Unix: attributes are a mode
+    put(head, crc32(m.data), 4);
+    put(head, (40u << 25) | (1u << 21) | (1u << 16), 4);  // 2020-01-01
+    put(head, 20, 1);                                     // version needed
+    put(head, 0x30, 1);                                   // stored
+    put(head, m.name.size(), 2);
+    put(head, m.mode, 4);
+    out += rar_block(head + m.name) + m.data;
+  }
+  std::string end;
+  put(end, 0x7B, 1);
+  put(end, 0x4000 | (last ? 0 : 1), 2);  // 1: the set goes on
+  put(end, 7, 2);
+  return out + rar_block(end);
+}
+
+const std::vector<rar_member> kRarTree = {
+  { "a.txt", "alpha", S_IFREG | 0644 },
+  { "sub", "", S_IFDIR | 0755 },
+  { "sub\\c.txt", "gamma", S_IFREG | 0644 },
+  { "with space.txt", "with space", S_IFREG | 0644 },
+};
+
+// LHA archives with level 2 headers, stored (-lh0-), likewise written from
+// the format's description. A name's directories go in a header of their
+// own, each ended by 0xFF; a link is named "name|target".
+inline uint16_t crc16(const std::string& bytes) {
+  uint16_t crc = 0;
+  for (const unsigned char c : bytes) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<uint16_t>((crc >> 1) ^ (0xA001u & (0u - (crc & 1u))));
+    }
+  }
+  return crc;
+}
+
+inline std::string lzh_archive(const std::vector<rar_member>& members) {
+  std::string out;
+  for (const rar_member& m : members) {
+    const bool link = (m.mode & S_IFMT) == S_IFLNK;
+    const size_t slash = m.name.rfind('/');
+    std::string dirs =
+        slash == std::string::npos ? "" : m.name.substr(0, slash + 1);
+    replace_all(dirs, "/", "\xff");
+    const std::string file =
+        m.name.substr(slash + 1) + (link ? "|" + m.data : "");
+    const std::string data = link ? "" : m.data;
+    std::vector<std::string> extended = { "\x01" + file };
+    if (!dirs.empty()) {
+      extended.push_back("\x02" + dirs);
+    }
+    std::string mode("\x50", 1);
+    put(mode, m.mode, 2);
+    extended.push_back(mode);
+    std::string head = link ? "-lhd-" : "-lh0-";
+    put(head, data.size(), 4);
+    put(head, data.size(), 4);
+    put(head, 1577836800, 4);  // 2020-01-01
+    put(head, 0x20, 1);
+    put(head, 2, 1);  // header level
+    put(head, crc16(data), 2);
+    head += 'U';
+    for (const std::string& e : extended) {
+      put(head, e.size() + 2, 2);  // the size of the next one
+      head += e;
+    }
+    put(head, 0, 2);
+    put(out, head.size() + 2, 2);
+    out += head + data;
+  }
+  return out + std::string(1, '\0');
+}
+
+const std::vector<rar_member> kLzhTree = {
+  { "a.txt", "alpha", S_IFREG | 0644 },
+  { "sub/c.txt", "gamma", S_IFREG | 0644 },
+  { "with space.txt", "with space", S_IFREG | 0644 },
+};
+
+
+// Bytes that no compressor shrinks, so that a small volume size makes a set.
+inline std::string noise(size_t size) {
+  std::string bytes;
+  uint32_t x = 2463534242u;
+  while (bytes.size() < size) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    bytes += static_cast<char>(x & 0xFF);
+  }
+  return bytes;
+}
+
+class WrappersTest : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    DIR* dir = opendir(PLIX_WRAPPERS_DIR);
+    ASSERT_NE(dir, nullptr) << PLIX_WRAPPERS_DIR;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") {
+        ASSERT_EQ(symlink((PLIX_WRAPPERS_DIR "/" + name).c_str(),
+                          (sys_ + "/" + name).c_str()),
+                  0);
+      }
+    }
+    closedir(dir);
+    src_ = root_ + "/src";
+    make_dir(src_);
+    make_dir(src_ + "/sub");
+    write_file(src_ + "/a.txt", "alpha");
+    write_file(src_ + "/with space.txt", "with space");
+    write_file(src_ + "/sub/c.txt", "gamma");
+  }
+
+  // Runs script with sh in dir, with the system's PATH and out set to
+  // out's path; the test fails when it fails.
+  void sh(const std::string& dir, const std::string& script,
+          const std::string& out = "") {
+    const run_result r = run_program({ "/bin/sh", "-c", script }, dir,
+                                     { { "PATH", kSystemPath },
+                                       { "HOME", home_ },
+                                       { "out", out },
+                                       { "ROOT", root_ } });
+    ASSERT_EQ(r.status, 0) << script << "\n" << r.out << r.err;
+  }
+
+  // Runs plix on archive in work_ and checks that it printed result and
+  // nothing else, and that result holds expected.
+  void expect_extracts(const std::vector<std::string>& args,
+                       const std::string& result, const std::string& expected) {
+    const run_result r = plix(args);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, result + "\n");
+    EXPECT_EQ(r.status, 0);
+    std::string path = result;
+    if (!path.empty() && path.back() == '/') {
+      path.pop_back();
+      EXPECT_EQ(tree(work_ + "/" + path), expected);
+    } else {
+      const std::string got = read_file(work_ + "/" + path);
+      EXPECT_TRUE(got == expected)
+          << got.size() << " bytes, not " << expected.size();
+    }
+  }
+
+  // Extracts name, then again under -v, whose listing must name every
+  // member; expected is the tree in the result directory stem.
+  void expect_extracts_listing(const std::string& name, const std::string& stem,
+                               const std::string& expected) {
+    expect_extracts({ name }, stem + "/", expected);
+    EXPECT_EQ(names(work_), stem + "\n" + name + "\n");
+    remove_all(work_ + "/" + stem);
+
+    const run_result r = plix({ "-v", name });
+    EXPECT_EQ(r.out, stem + "/\n");
+    EXPECT_EQ(r.status, 0);
+    for (const char* member : { "a.txt", "with space.txt", "c.txt" }) {
+      EXPECT_NE(r.err.find(member), std::string::npos) << member << "\n"
+                                                       << r.err;
+    }
+    EXPECT_EQ(tree(work_ + "/" + stem), expected);
+    remove_all(work_ + "/" + stem);
+  }
+
+  // Runs plix -u on one volume of the set in work_: the whole set is
+  // extracted into demo/, and every volume removed.
+  void expect_set_extracts(const std::string& operand,
+                           const std::string& expected) {
+    const run_result r = plix({ "-u", operand });
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "demo/\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(names(work_), "demo\n");
+    EXPECT_TRUE(tree(work_ + "/demo") == expected) << names(work_ + "/demo");
+    remove_all(work_ + "/demo");
+  }
+
+  std::string src_;
+};
+
+}  // namespace plix_test
