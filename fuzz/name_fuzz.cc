@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/settings.h"
 #include "fuzz/pieces.h"
 #include "job/job.h"
 #include "job/records.h"
 #include "util/path.h"
+#include "util/settings.h"
 #include "util/strbuild.h"
 
 namespace {
