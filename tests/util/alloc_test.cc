@@ -22,7 +22,8 @@ TEST(MustAllocDeathTest, ExhaustionIsFatal) {
   GTEST_SKIP() << "needs the C library's malloc (AddressSanitizer replaces it)";
 #else
   EXPECT_EXIT(must_alloc(SIZE_MAX), ::testing::ExitedWithCode(1),
-              "^plix: failed to allocate memory \\(Cannot allocate memory\\)\n$");
+              "^plix: failed to allocate memory "
+              "\\(Cannot allocate memory\\)\n$");
 #endif
 }
 

@@ -46,7 +46,8 @@ TEST(Err, WritesOneLineAndLeavesErrnoAlone) {
 TEST(FatalDeathTest, ReportsThenExitsWithStatusOne) {
   EXPECT_EXIT(fatal("failed to fork", EAGAIN, nullptr),
               ::testing::ExitedWithCode(1),
-              "^plix: failed to fork \\(Resource temporarily unavailable\\)\n$");
+              "^plix: failed to fork "
+              "\\(Resource temporarily unavailable\\)\n$");
 }
 
 // The environment keeps the very string it is given: a later change of it
