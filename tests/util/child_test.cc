@@ -58,10 +58,8 @@ TEST_F(ChildTest, SucceedsOnlyWhenTheCommandExitsWithZero) {
     { { "sh", "-c", "exit 3" }, "s", false, "plix: could not run: s\n" },
     { { "sh", "-c", "exit 3" }, nullptr, false, "plix: could not run\n" },
     // A child killed by a signal has not done its work either.
-    { { "sh", "-c", "kill -KILL $$" }, "s", false,
-      "plix: could not run: s\n" },
-    { { "sh", "-c", "kill -TERM $$" }, "s", false,
-      "plix: could not run: s\n" },
+    { { "sh", "-c", "kill -KILL $$" }, "s", false, "plix: could not run: s\n" },
+    { { "sh", "-c", "kill -TERM $$" }, "s", false, "plix: could not run: s\n" },
     // The command's standard output joins its standard error.
     { { "sh", "-c", "echo out; echo err >&2" }, "s", true, "out\nerr\n" },
     // A program that cannot start is named by the child, the failure by
@@ -81,9 +79,9 @@ TEST_F(ChildTest, SucceedsOnlyWhenTheCommandExitsWithZero) {
     SCOPED_TRACE(argv.back());
     argv.push_back(nullptr);
     plix_unit::StderrCapture capture;
-    EXPECT_EQ(run_child(exec_command, argv.data(), "could not run",
-                        row.subject),
-              row.ok);
+    EXPECT_EQ(
+        run_child(exec_command, argv.data(), "could not run", row.subject),
+        row.ok);
     EXPECT_EQ(capture.finish(), row.err);
   }
 }
