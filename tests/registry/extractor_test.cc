@@ -238,32 +238,34 @@ TEST(PlainTextPattern, OnlyTextThatStandsForItselfIsKeptAsText) {
   } rows[] = {
     { "zip", "zip" },         { "tar[.]gz", "tar.gz" },
     { "tgz|taz", "tgz|taz" }, { "a\\.b", "a.b" },
-    { "a\\|b", "a|b" },      { "\\\\", "\\" },
-    { "[-][ ][*][$]", "- *$" }, { "Z01|z02", "Z01|z02" },
-    // Everything else is left to the regex engine, valid or not.
-    { "tar.gz", "-" },  { "a|", "-" },    { "|a", "-" },   { "a||b", "-" },
-    { "[^]", "-" },     { "[]]", "-" },   { "[[]", "-" },  { "[\\]", "-" },
-    { "[ab]", "-" },    { "[a", "-" },    { "a\\b", "-" }, { "a\\", "-" },
-    { "(a)", "-" },     { "a*", "-" },    { "a{2}", "-" }, { "a}", "-" },
-    { "^a", "-" },      { "a$", "-" },    { "a]", "-" },   { "\xc3\xa9", "-" },
+    { "a\\|b", "a|b" },       { "\\\\", "\\" },
+    { "Z01|z02", "Z01|z02" }, { "[-][ ][*][$]", "- *$" },
   };
   for (const auto& row : rows) {
     EXPECT_EQ(plain_text(row.pattern), row.expect) << row.pattern;
+  }
+  // Everything else is left to the regex engine, valid or not.
+  const char* others[] = { "tar.gz", "a|",  "|a",   "a||b", "[^]",
+                           "[]]",    "[[]", "[\\]", "[ab]", "[a",
+                           "a\\b",   "a\\", "(a)",  "a*",   "a{2}",
+                           "a}",     "^a",  "a$",   "a]",   "\xc3\xa9" };
+  for (const char* pattern : others) {
+    EXPECT_EQ(plain_text(pattern), "-") << pattern;
   }
 }
 
 TEST(PlainTextPattern, MatchesWhereTheRegexEngineDoes) {
   const char* patterns[] = { "gz",      "tar[.]gz", "tgz|taz", "b|b[.]b",
-                             "b[.]b|b", "a\\|b",   "a\\.b",  "[-]x",
+                             "b[.]b|b", "a\\|b",    "a\\.b",   "[-]x",
                              "x[ ]y",   "[*]",      "A[.]B",   "zip|z01",
-                             "c\\\\d", "y1|yy1" };
-  const char* names[] = { "foo.tar.gz", "FOO.TAR.GZ", "foo.tgz",  "x.TAZ",
-                          "x.taz.",     "ab.b",       "ab.b.b",   "a.b.b",
-                          "x.a|b",      "x.a.b",      "x.aXb",    "x.-x",
-                          "x.x y",      "x.*",        "a.b",      ".gz",
-                          "gz",         "..gz",       "a.gz.",    "x.yy1",
-                          "x.y1",       "xy.yy1",     "q.c\\d", "tar.gz",
-                          "a.Z01",      "a.zip",      "a.b.zip",  "" };
+                             "c\\\\d",  "y1|yy1",   "x[:][Z]" };
+  const char* names[] = {
+    "foo.tar.gz", "FOO.TAR.GZ", "foo.tgz", "x.TAZ",  "x.taz.", "ab.b",
+    "ab.b.b",     "a.b.b",      "x.a|b",   "x.a.b",  "x.aXb",  "x.-x",
+    "x.x y",      "x.*",        "a.b",     ".gz",    "gz",     "..gz",
+    "a.gz.",      "x.yy1",      "x.y1",    "xy.yy1", "q.c\\d", "tar.gz",
+    "a.Z01",      "a.zip",      "a.b.zip", "a.x:z",  "a.X:Z",  ""
+  };
   for (const char* pattern : patterns) {
     SCOPED_TRACE(pattern);
     extractor plain{};
