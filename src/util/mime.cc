@@ -1,6 +1,8 @@
 #include "util/mime.h"
 
+#ifndef PLIX_NO_LIBMAGIC
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 
@@ -13,6 +15,8 @@
 #endif
 
 namespace plix {
+
+#ifndef PLIX_NO_LIBMAGIC
 
 namespace {
 
@@ -100,5 +104,11 @@ bool mime_types(const char* path, owned_str& outer, owned_str& inner) {
   inner = copy_of(type != nullptr ? type : outer.get());
   return true;
 }
+
+#else
+
+bool mime_types(const char*, owned_str&, owned_str&) { return false; }
+
+#endif
 
 }  // namespace plix
