@@ -97,8 +97,8 @@ bool mime_types(const char* path, owned_str& outer, owned_str& inner) {
   // Looking inside may run a decompressor; when that fails, the file's own
   // type decides.
   type = nullptr;
-  if (calls.setflags(cookie, MAGIC_SYMLINK | MAGIC_MIME_TYPE | MAGIC_COMPRESS) ==
-      0) {
+  if (calls.setflags(cookie,
+                     MAGIC_SYMLINK | MAGIC_MIME_TYPE | MAGIC_COMPRESS) == 0) {
     type = calls.file(cookie, path);
   }
   inner = copy_of(type != nullptr ? type : outer.get());
@@ -107,7 +107,9 @@ bool mime_types(const char* path, owned_str& outer, owned_str& inner) {
 
 #else
 
-bool mime_types(const char*, owned_str&, owned_str&) { return false; }
+bool mime_types(const char*, owned_str&, owned_str&) {
+  return false;
+}
 
 #endif
 

@@ -54,9 +54,9 @@ class DetectTest : public E2eTest {
   // bytes compressed by gzip.
   std::string gzipped(const std::string& bytes) {
     write_file(root_ + "/plain", bytes);
-    const run_result r = run_program(
-        { "/bin/sh", "-c", "gzip -c plain >plain.gz" }, root_,
-        { { "PATH", "/usr/bin:/bin" } });
+    const run_result r =
+        run_program({ "/bin/sh", "-c", "gzip -c plain >plain.gz" }, root_,
+                    { { "PATH", "/usr/bin:/bin" } });
     EXPECT_EQ(r.status, 0) << r.err;
     return read_file(root_ + "/plain.gz");
   }
@@ -128,9 +128,9 @@ TEST_F(DetectTest, ActsAsTheDeclaredExtensionUnderAnyName) {
 TEST_F(DetectTest, TheStreamWithWhatItHoldsThenWhatItHoldsThenTheStream) {
   const std::string bytes = gzipped(kPdf);
   const struct {
-    std::vector<std::string> sys_types;  // for the wrappers a, b, c
+    std::vector<std::string> sys_types;   // for the wrappers a, b, c
     std::vector<std::string> user_types;  // for the user's wrapper u
-    std::string extension;  // acted as; "" for none
+    std::string extension;                // acted as; "" for none
   } rows[] = {
     { { "application/gzip gz-a\n", "application/pdf pdf-b\n",
         "application/gzip application/pdf both-c\n" },
@@ -141,7 +141,8 @@ TEST_F(DetectTest, TheStreamWithWhatItHoldsThenWhatItHoldsThenTheStream) {
       "pdf-b" },
     { { "application/gzip gz-a\n", "", "" }, { "" }, "gz-a" },
     // The types compare without regard to case.
-    { { "", "", "Application/GZIP Application/PDF both-c\n" }, { "" },
+    { { "", "", "Application/GZIP Application/PDF both-c\n" },
+      { "" },
       "both-c" },
     // The user's declaration of the same kind wins; a better kind from the
     // system still beats it.
@@ -152,9 +153,7 @@ TEST_F(DetectTest, TheStreamWithWhatItHoldsThenWhatItHoldsThenTheStream) {
       { "application/gzip gz-u\n" },
       "pdf-b" },
     // A line for a stream holding something else is not one for this.
-    { { "application/gzip application/x-tar both-a\n", "", "" },
-      { "" },
-      "" },
+    { { "application/gzip application/x-tar both-a\n", "", "" }, { "" }, "" },
   };
   for (const auto& row : rows) {
     remove_all(sys_);
@@ -198,8 +197,9 @@ TEST_F(DetectTest, WhatNoWrapperDeclaresIsNoMatchAsBefore) {
   declaring(sys_, "pdf", "application/pdf pdf\n");
   // Lines that declare nothing: a comment, too many or too few fields, an
   // extension that would leave the output directory.
-  declaring(sys_, "txt", "# text/plain txt\ntext/plain\ntext/plain a b c\n"
-                         "application/octet-stream ../up\n");
+  declaring(sys_, "txt",
+            "# text/plain txt\ntext/plain\ntext/plain a b c\n"
+            "application/octet-stream ../up\n");
   const struct {
     std::string label;
     std::string bytes;

@@ -32,8 +32,8 @@ const detect_row kRows[] = {
     "tar zstd libarchive-tools", "", "zst" },
   { "Tar", "tar", "tar -cf \"$out\" *", "tar bsdtar", "tar libarchive-tools",
     "", nullptr },
-  { "Cpio", "cpio", "find * | cpio --quiet -o -H newc >\"$out\"",
-    "cpio bsdtar", "cpio libarchive-tools", "", nullptr },
+  { "Cpio", "cpio", "find * | cpio --quiet -o -H newc >\"$out\"", "cpio bsdtar",
+    "cpio libarchive-tools", "", nullptr },
   { "Zip", "zip", "zip -qr \"$out\" *", "zip 7zz", "zip 7zip", "", nullptr },
   { "SevenZip", "7z", "7zz a -bso0 -bsp0 \"$out\" *", "7zz", "7zip", "",
     nullptr },
@@ -42,8 +42,8 @@ const detect_row kRows[] = {
   { "Bz2", "bz2", "bzip2 -c a.txt >\"$out\"", "bzip2", "bzip2", nullptr,
     nullptr },
   { "Deb", "deb", kDeb, "dpkg-deb", "dpkg", "opt/demo/", nullptr },
-  { "Rpm", "rpm", kRpm, "rpmbuild bsdtar", "rpm libarchive-tools",
-    "opt/demo/", nullptr },
+  { "Rpm", "rpm", kRpm, "rpmbuild bsdtar", "rpm libarchive-tools", "opt/demo/",
+    nullptr },
   { "Iso", "iso", "xorriso -as mkisofs -quiet -R -J -o \"$out\" .",
     "xorriso 7zz", "xorriso 7zip", "", nullptr },
   // libmagic gives a cabinet of one file no MIME type; this one has three.
@@ -55,7 +55,9 @@ const detect_row kRows[] = {
   { "Lzh", "lzh", "", "lhasa", "lhasa", "", nullptr },
 };
 
-void PrintTo(const detect_row& row, std::ostream* os) { *os << row.label; }
+void PrintTo(const detect_row& row, std::ostream* os) {
+  *os << row.label;
+}
 
 class DetectTest : public WrappersTest,
                    public ::testing::WithParamInterface<detect_row> {
@@ -112,7 +114,8 @@ TEST_P(DetectTest, ExtractsAsUnderEWithTheFormatsExtension) {
       ext = row.unseen_inside;
     }
   }
-  for (const std::string name : { "data", "data.bin", "data.dat", "data.xyz" }) {
+  for (const std::string name :
+       { "data", "data.bin", "data.dat", "data.xyz" }) {
     SCOPED_TRACE(name + " as ." + ext);
     write_file(root_ + "/dl/" + name, bytes);
     const std::string operand = "../dl/" + name;
