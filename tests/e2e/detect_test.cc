@@ -1,6 +1,7 @@
 // An archive whose name no wrapper takes: the wrapper that declares the
 // file's content in its types file is run, exactly as if -e had named the
 // extension it declares.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -29,6 +30,20 @@ std::string noise(std::size_t size) {
   }
   return bytes;
 }
+
+// The library the program loads, looked for the same way.
+bool libmagic_installed() {
+  void* library = dlopen("libmagic.so.1", RTLD_LAZY | RTLD_LOCAL);
+  if (library == nullptr) {
+    return false;
+  }
+  dlclose(library);
+  return true;
+}
+
+#define SKIP_WITHOUT_LIBMAGIC()  \
+  if (!libmagic_installed())     \
+  GTEST_SKIP() << "needs libmagic (Debian: libmagic1)"
 
 class DetectTest : public E2eTest {
  protected:
@@ -101,6 +116,7 @@ class DetectTest : public E2eTest {
 };
 
 TEST_F(DetectTest, ActsAsTheDeclaredExtensionUnderAnyName) {
+  SKIP_WITHOUT_LIBMAGIC();
   declaring(sys_, "pdf", "application/pdf pdf\n");
   const struct {
     std::string name;
@@ -126,6 +142,7 @@ TEST_F(DetectTest, ActsAsTheDeclaredExtensionUnderAnyName) {
 // wins over the one for what is inside, which wins over the stream's own;
 // within one kind, the wrapper nearer the head of the list.
 TEST_F(DetectTest, TheStreamWithWhatItHoldsThenWhatItHoldsThenTheStream) {
+  SKIP_WITHOUT_LIBMAGIC();
   const std::string bytes = gzipped(kPdf);
   const struct {
     std::vector<std::string> sys_types;   // for the wrappers a, b, c
@@ -182,6 +199,7 @@ TEST_F(DetectTest, TheStreamWithWhatItHoldsThenWhatItHoldsThenTheStream) {
 // the declared extension runs it, so a user's wrapper for that extension
 // overrides the system's, declared or not.
 TEST_F(DetectTest, TheDeclaredExtensionIsTakenAsUnderE) {
+  SKIP_WITHOUT_LIBMAGIC();
   declaring(sys_, "pdf", "application/pdf pdf\n");
   wrapper(home_ + "/.plix", "pdf", "echo user >\"$HOME/which\"\n: >x\n: >y\n");
   const std::string operand = archive("report", kPdf);
@@ -237,6 +255,7 @@ TEST_F(DetectTest, WithoutLibmagicNoMatchAsBefore) {
 // libmagic is loaded only for a name no wrapper takes: the wrapper copies
 // what its parent, plix, has mapped.
 TEST_F(DetectTest, LibmagicIsMappedOnlyWhenTheContentIsAsked) {
+  SKIP_WITHOUT_LIBMAGIC();
   const std::string maps = root_ + "/maps";
   for (const std::string pattern : { "tar[.]gz", "pdf" }) {
     wrapper(sys_, pattern,
