@@ -145,8 +145,8 @@ owned_str types_path(const extractor* e) {
 owned_str declared_extension_for(const char* outer, const char* inner) {
   int best = RANK_NONE;
   owned_str chosen;
-  for (const extractor* e = extractors; e != nullptr && best > RANK_STREAM_AND_INSIDE;
-       e = e->next) {
+  for (const extractor* e = extractors;
+       e != nullptr && best > RANK_STREAM_AND_INSIDE; e = e->next) {
     const owned_str text = read_types_file(types_path(e).get());
     if (text == nullptr) {
       continue;
