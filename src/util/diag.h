@@ -12,6 +12,10 @@ extern bool in_child_process;
 // diagnostic or a result line has nowhere better to be reported.
 void put_fd(int fd, const char* text, std::size_t length);
 
+// Writes all of text on descriptor fd, going on after a partial write.
+// False when that failed, with errno telling why.
+bool write_all(int fd, const char* text, std::size_t length);
+
 // Writes "plix: message[ (strerror)][: subject]" on standard error, piece by
 // piece and unbuffered. errnum 0 means no system error, a null subject none.
 // Always returns false, so that a routine can report and fail in one step.
