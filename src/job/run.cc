@@ -36,9 +36,10 @@ std::size_t progress_files(const job& j, progress_file* files,
   for (const staged_file* f = &j.files; f != nullptr; f = f->next) {
     struct stat st;
     if (stat(f->link, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      files[count++] = { st.st_dev, st.st_ino,
-                         static_cast<std::uint64_t>(st.st_size), 0, false, 0,
-                         false };
+      files[count++] = {
+        st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), 0, false,
+        0,         false
+      };
       total += static_cast<std::uint64_t>(st.st_size);
     }
   }

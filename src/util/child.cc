@@ -45,7 +45,8 @@ bool out_of_descriptors(int error) {
 // owner read, search and write permission on it through that descriptor,
 // so that a link put in its place meanwhile changes nothing outside.
 int open_for_owner(int parent, const char* name, struct stat& st) {
-  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int fd =
+      openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     if (fstat(fd, &st) != 0) {
       close(fd);

@@ -62,7 +62,9 @@ void prepare_process() {
   }
 }
 
-int interrupt_signal() { return received; }
+int interrupt_signal() {
+  return received;
+}
 
 void end_by_signal(int sig) {
   signal(sig, SIG_DFL);
@@ -93,8 +95,7 @@ void restore_signals_in_child(const sigset_t& saved, bool interruptible) {
   for (const int sig : kCaught) {
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == on_signal) {
-      const bool ignored =
-          !interruptible && (sig == SIGINT || sig == SIGQUIT);
+      const bool ignored = !interruptible && (sig == SIGINT || sig == SIGQUIT);
       signal(sig, ignored ? SIG_IGN : SIG_DFL);
     }
   }

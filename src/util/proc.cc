@@ -97,8 +97,8 @@ process_tree list_process_tree(pid_t root) {
   // Breadth first: each process found is looked up once as a parent.
   for (std::size_t i = 0; i < tree.count; ++i) {
     const parent_link key{ tree.pids[i], 0 };
-    auto [first, last] = std::equal_range(links.get(), links.get() + count,
-                                          key, by_parent);
+    auto [first, last] =
+        std::equal_range(links.get(), links.get() + count, key, by_parent);
     for (; first != last && tree.count < room; ++first) {
       tree.pids[tree.count++] = first->pid;
     }

@@ -82,9 +82,9 @@ char* copy_figures(char* p, std::uint64_t done, std::uint64_t total,
   if (done == total || whole_rate == 0) {
     return p;
   }
-  return copy_end(
-      copy_duration(copy_end(p, "  "), static_cast<double>(total - done) / rate),
-      " left");
+  return copy_end(copy_duration(copy_end(p, "  "),
+                                static_cast<double>(total - done) / rate),
+                  " left");
 }
 
 // The position in "pos:\t123" of /proc/PID/fdinfo/FD.
@@ -136,8 +136,8 @@ void scan_descriptors(progress_meter& m, pid_t pid) {
   }
   while (const dirent* entry = readdir(stream.get())) {
     struct stat st;
-    if (entry->d_name[0] == '.' ||
-        fstatat(fds, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+    if (entry->d_name[0] == '.' || fstatat(fds, entry->d_name, &st, 0) != 0 ||
+        !S_ISREG(st.st_mode)) {
       continue;
     }
     for (std::size_t i = 0; i < m.count; ++i) {

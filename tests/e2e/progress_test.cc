@@ -1,0 +1,102 @@
+// The progress line of a long wrapper run on a terminal: `script` gives
+// plix one as its standard error, while its standard output goes to a file.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace plix_test {
+namespace {
+
+class ProgressTest : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    if (!exists("/usr/bin/script")) {
+      GTEST_SKIP() << "needs script (util-linux)";
+    }
+    write_file(work_ + "/a.zip", std::string(8000, 'z'));
+  }
+
+  // Reads the archive a thousand bytes at a time, five times a second,
+  // through one descriptor that the shell holds open meanwhile: 1.6 s.
+  void slow_wrapper() {
+    sys_wrapper("zip",
+                "{ i=0; while [ $i -lt 8 ]; do\n"
+                "  dd bs=1000 count=1 of=/dev/null 2>/dev/null; sleep 0.2\n"
+                "  i=$((i+1)); done; } < \"$1\"\n"
+                "printf x > f; printf y > g\n");
+  }
+
+  // What plix wrote on the terminal; its standard output is in out_.
+  run_result on_terminal(const std::vector<std::string>& args) {
+    std::string command = "exec '" PLIX_E2E_BINARY "'";
+    for (const std::string& a : args) {
+      command += " '" + a + "'";
+    }
+    command += " > '" + out_ + "'";
+    return run_program({ "/usr/bin/script", "-qec", command, "/dev/null" },
+                       work_, env_);
+  }
+
+  const std::string out_ = root_ + "/out";
+};
+
+TEST_F(ProgressTest, ALongRunShowsTheShareReadAndErasesTheLine) {
+  slow_wrapper();
+  const run_result r = on_terminal({ "a.zip" });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(out_), "a/\n");
+  // Every line is redrawn over the last and the last is erased.
+  const std::regex whole(
+      "(\rplix: a\\.zip  [0-9]+%  [0-9.]+ of 7\\.8 KiB  [0-9.]+ (B|KiB)/s"
+      "(  [0-9]+ s left)?\x1b\\[K)+\r\x1b\\[K");
+  EXPECT_TRUE(std::regex_match(r.out, whole)) << r.out;
+  const std::regex share("plix: a\\.zip  ([0-9]+)%  ([0-9.]+) of");
+  std::vector<int> shares;
+  for (std::sregex_iterator it(r.out.begin(), r.out.end(), share), end;
+       it != end; ++it) {
+    const int percent = std::stoi((*it)[1]);
+    // The figure read matches the share, in tenths of a KiB rounded down.
+    const int tenths = static_cast<int>(std::stod((*it)[2]) * 10 + 0.5);
+    EXPECT_LE(tenths * 1024 / 10, percent * 80 + 102) << (*it)[0];
+    shares.push_back(percent);
+  }
+  // The line waits a second: by then at least four reads of eight are done.
+  ASSERT_GE(shares.size(), 2u) << r.out;
+  EXPECT_GE(shares.front(), 37) << r.out;
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    EXPECT_LE(shares[i], 100) << r.out;
+    if (i > 0) {
+      EXPECT_GE(shares[i], shares[i - 1]) << r.out;
+    }
+  }
+}
+
+TEST_F(ProgressTest, NoneWithoutATerminal) {
+  slow_wrapper();
+  const run_result r = plix({ "a.zip" });
+  EXPECT_EQ(r.out, "a/\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(ProgressTest, NoneUnderVerbose) {
+  slow_wrapper();
+  const run_result r = on_terminal({ "-v", "a.zip" });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file(out_), "a/\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(ProgressTest, NoneForARunShorterThanTheDelay) {
+  sys_wrapper("zip", "cat \"$1\" > f; sleep 0.5; printf y > g\n");
+  const run_result r = on_terminal({ "a.zip" });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file(out_), "a/\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+}  // namespace plix_test
