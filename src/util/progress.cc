@@ -221,7 +221,10 @@ void progress_tick(void* meter, pid_t pid) {
     seen = seen || f.seen;
     done += f.done;
   }
-  if (!seen) {
+  const bool moved = m.looked && done != m.last;
+  m.looked = true;
+  m.last = done;
+  if (!seen || !moved) {
     return;
   }
   winsize size{};

@@ -31,10 +31,15 @@ struct progress_meter {
   std::size_t count;
   std::uint64_t total;  // the sum of their sizes, never 0
   timespec start;
-  bool drawn;  // the line is on the terminal and must be erased
+  std::uint64_t last;  // the figure at the previous look
+  bool looked;         // there was a previous look
+  bool drawn;          // the line is on the terminal and must be erased
 };
 
-// Redraws the line for the processes of pid's tree; for child_watch.
+// Looks at the processes of pid's tree and redraws the line when the
+// share moved since the previous look; for child_watch. A tool that stands
+// still may be asking a question on the terminal (a password, the next
+// volume), which the line must not cover.
 void progress_tick(void* meter, pid_t pid);
 
 // Erases the line when it was drawn; for child_watch.

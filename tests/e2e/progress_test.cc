@@ -19,12 +19,12 @@ class ProgressTest : public E2eTest {
     write_file(work_ + "/a.zip", std::string(8000, 'z'));
   }
 
-  // Reads the archive a thousand bytes at a time, five times a second,
-  // through one descriptor that the shell holds open meanwhile: 1.6 s.
+  // Reads the archive 800 bytes at a time, five times a second, through
+  // one descriptor that the shell holds open meanwhile: 2 s.
   void slow_wrapper() {
     sys_wrapper("zip",
-                "{ i=0; while [ $i -lt 8 ]; do\n"
-                "  dd bs=1000 count=1 of=/dev/null 2>/dev/null; sleep 0.2\n"
+                "{ i=0; while [ $i -lt 10 ]; do\n"
+                "  dd bs=800 count=1 of=/dev/null 2>/dev/null; sleep 0.2\n"
                 "  i=$((i+1)); done; } < \"$1\"\n"
                 "printf x > f; printf y > g\n");
   }
@@ -63,9 +63,10 @@ TEST_F(ProgressTest, ALongRunShowsTheShareReadAndErasesTheLine) {
     EXPECT_LE(tenths * 1024 / 10, percent * 80 + 102) << (*it)[0];
     shares.push_back(percent);
   }
-  // The line waits a second: by then at least four reads of eight are done.
+  // The line waits a second, then for the share to move: by then at least
+  // five reads of ten are done.
   ASSERT_GE(shares.size(), 2u) << r.out;
-  EXPECT_GE(shares.front(), 37) << r.out;
+  EXPECT_GE(shares.front(), 50) << r.out;
   for (std::size_t i = 0; i < shares.size(); ++i) {
     EXPECT_LE(shares[i], 100) << r.out;
     if (i > 0) {
@@ -92,6 +93,19 @@ TEST_F(ProgressTest, NoneUnderVerbose) {
 
 TEST_F(ProgressTest, NoneForARunShorterThanTheDelay) {
   sys_wrapper("zip", "cat \"$1\" > f; sleep 0.5; printf y > g\n");
+  const run_result r = on_terminal({ "a.zip" });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file(out_), "a/\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// A tool that has read part of its archive and stands still may be asking
+// for a password on the terminal: no line covers the question.
+TEST_F(ProgressTest, NoneWhileTheToolStandsStill) {
+  sys_wrapper("zip",
+              "{ dd bs=4000 count=1 of=/dev/null 2>/dev/null; sleep 1.6; } "
+              "< \"$1\"\n"
+              "printf x > f; printf y > g\n");
   const run_result r = on_terminal({ "a.zip" });
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(read_file(out_), "a/\n");
