@@ -28,22 +28,45 @@ constexpr int kProgressPeriodMs = 250;
 
 // The files the wrapper is to read, the archive and its volumes, known by
 // what the links lead to. Nothing to measure against (a pipe, an empty
-// file) leaves the meter without files.
-std::size_t progress_files(const job& j, progress_file* files,
-                           std::uint64_t& total) {
-  std::size_t count = 0;
-  total = 0;
+// file) leaves the meter without files, and the line is never shown.
+void count_files(const job& j, progress_meter& m) {
   for (const staged_file* f = &j.files; f != nullptr; f = f->next) {
     struct stat st;
     if (stat(f->link, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      files[count++] = {
-        st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), 0, false,
-        0,         false
-      };
-      total += static_cast<std::uint64_t>(st.st_size);
+      progress_file& file = m.files[m.count++];
+      file = {};
+      file.dev = st.st_dev;
+      file.ino = st.st_ino;
+      file.size = static_cast<std::uint64_t>(st.st_size);
+      m.total += file.size;
     }
   }
-  return count;
+}
+
+// The line is for a person watching a terminal, and -v gives the wrappers'
+// own listing instead.
+void watch_progress(const job& j, progress_meter& m,
+                    std::unique_ptr<progress_file[], free_deleter>& files,
+                    child_watch& watch) {
+  if (opt_verbose || !isatty(STDERR_FILENO)) {
+    return;
+  }
+  std::size_t staged = 0;
+  for (const staged_file* f = &j.files; f != nullptr; f = f->next) {
+    ++staged;
+  }
+  files.reset(
+      static_cast<progress_file*>(must_alloc(staged * sizeof(progress_file))));
+  m.files = files.get();
+  count_files(j, m);
+  if (m.count == 0) {
+    return;
+  }
+  m.name = j.archive_name;
+  clock_gettime(CLOCK_MONOTONIC, &m.start);
+  watch.tick = progress_tick;
+  watch.finish = progress_finish;
+  watch.context = &m;
 }
 
 }  // namespace
@@ -74,23 +97,7 @@ bool run_wrapper(job& j) {
                      nullptr };
   progress_meter meter{};
   std::unique_ptr<progress_file[], free_deleter> files;
-  if (!opt_verbose && isatty(STDERR_FILENO)) {
-    std::size_t staged = 0;
-    for (const staged_file* f = &j.files; f != nullptr; f = f->next) {
-      ++staged;
-    }
-    files.reset(static_cast<progress_file*>(
-        must_alloc(staged * sizeof(progress_file))));
-    meter.count = progress_files(j, files.get(), meter.total);
-    if (meter.count > 0) {
-      meter.name = j.archive_name;
-      meter.files = files.get();
-      clock_gettime(CLOCK_MONOTONIC, &meter.start);
-      watch.tick = progress_tick;
-      watch.finish = progress_finish;
-      watch.context = &meter;
-    }
-  }
+  watch_progress(j, meter, files, watch);
   if (!run_child(run_extractor, &j, "could not extract archive", j.archive,
                  &watch)) {
     return false;

@@ -179,7 +179,7 @@ char* progress_line(char* line, std::size_t width, const char* name,
     return line;
   }
   const std::size_t room = width - kFixed - figures_length;
-  std::size_t length = std::strlen(name);
+  const std::size_t length = std::strlen(name);
   const char* shown = name;
   char* p = copy_end(line, kPrefix);
   if (length > room) {
@@ -210,21 +210,19 @@ void progress_tick(void* meter, pid_t pid) {
   }
   // A file no longer open keeps the figure last seen: a volume read to
   // its end and closed between two looks still counts as read that far.
+  // Until a descriptor is found on one of them, nothing moves.
   std::uint64_t done = 0;
-  bool seen = false;
   for (std::size_t i = 0; i < m.count; ++i) {
     progress_file& f = m.files[i];
     if (f.open_now) {
       f.done = f.now;
-      f.seen = true;
     }
-    seen = seen || f.seen;
     done += f.done;
   }
   const bool moved = m.looked && done != m.last;
   m.looked = true;
   m.last = done;
-  if (!seen || !moved) {
+  if (!moved) {
     return;
   }
   winsize size{};

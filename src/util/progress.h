@@ -15,8 +15,7 @@ struct progress_file {
   dev_t dev;
   ino_t ino;
   std::uint64_t size;
-  std::uint64_t done;  // the furthest position last seen, at most size
-  bool seen;           // a descriptor was ever found on it
+  std::uint64_t done;  // the position last seen, at most size
   std::uint64_t now;   // scratch of one look at the processes
   bool open_now;
 };
@@ -24,7 +23,7 @@ struct progress_file {
 // The one progress line on standard error, a terminal, while a child's
 // processes read the files: the share read so far, the rate and the time
 // left, learnt from the positions of their descriptors. Nothing is shown
-// until a descriptor on one of the files has been found.
+// until a descriptor on one of the files has been found and has moved.
 struct progress_meter {
   const char* name;  // shown first, with control characters replaced
   progress_file* files;
