@@ -89,28 +89,27 @@ bool may_be_directory(const dirent* entry) {
 }
 
 // The names of the subdirectories of fd, read in two passes into one
-// block of the size the first pass measured.
+// block of the size the first pass measured; null when fd cannot be read.
 char* list_subdirectories(int fd) {
   const int copy = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   dir_ptr stream(copy < 0 ? nullptr : fdopendir(copy));
-  if (stream == nullptr && copy >= 0) {
-    close(copy);
+  if (stream == nullptr) {
+    if (copy >= 0) {
+      const int saved = errno;
+      close(copy);
+      errno = saved;
+    }
+    return nullptr;
   }
   std::size_t size = 1;
-  if (stream != nullptr) {
-    while (const dirent* entry = readdir(stream.get())) {
-      size += may_be_directory(entry) ? std::strlen(entry->d_name) + 1 : 0;
-    }
-    rewinddir(stream.get());
+  while (const dirent* entry = readdir(stream.get())) {
+    size += may_be_directory(entry) ? std::strlen(entry->d_name) + 1 : 0;
   }
+  rewinddir(stream.get());
   char* names = must_alloc_chars(size);
   char* p = names;
   char* const end = names + size - 1;
-  while (stream != nullptr) {
-    const dirent* entry = readdir(stream.get());
-    if (entry == nullptr) {
-      break;
-    }
+  while (const dirent* entry = readdir(stream.get())) {
     const std::size_t length = std::strlen(entry->d_name);
     if (may_be_directory(entry) && length < static_cast<std::size_t>(end - p)) {
       p = copy_end(p, entry->d_name) + 1;
@@ -120,12 +119,17 @@ char* list_subdirectories(int fd) {
   return names;
 }
 
+// The level of the directory open on fd, or null when it cannot be read.
 walk_level* push_level(const struct stat& st, int fd, walk_level* up) {
+  char* names = list_subdirectories(fd);
+  if (names == nullptr) {
+    return nullptr;
+  }
   auto* level = static_cast<walk_level*>(must_alloc(sizeof(walk_level)));
   level->dev = st.st_dev;
   level->ino = st.st_ino;
-  level->names = list_subdirectories(fd);
-  level->next = level->names;
+  level->names = names;
+  level->next = names;
   level->up = up;
   return level;
 }
@@ -146,24 +150,26 @@ walk_level* pop_level(walk_level* level) {
 void open_up_tree(const char* path) {
   struct stat st;
   int fd = open_for_owner(AT_FDCWD, path, st);
-  if (fd < 0) {
-    if (out_of_descriptors(errno)) {
-      err("failed to open directory", errno, path);
-    }
-    return;
-  }
-  walk_level* level = push_level(st, fd, nullptr);
+  walk_level* level = fd < 0 ? nullptr : push_level(st, fd, nullptr);
+  int exhausted = level == nullptr && out_of_descriptors(errno) ? errno : 0;
   while (level != nullptr) {
     if (*level->next != '\0') {
       const char* name = level->next;
       level->next += std::strlen(name) + 1;
       const int child = open_for_owner(fd, name, st);
-      if (child >= 0) {
+      walk_level* below = child < 0 ? nullptr : push_level(st, child, level);
+      if (below != nullptr) {
         close(fd);
         fd = child;
-        level = push_level(st, fd, level);
-      } else if (out_of_descriptors(errno)) {
-        err("failed to open directory", errno, path);
+        level = below;
+        continue;
+      }
+      const int error = errno;
+      if (child >= 0) {
+        close(child);
+      }
+      if (out_of_descriptors(error)) {
+        exhausted = error;
         break;
       }
       continue;
@@ -188,6 +194,9 @@ void open_up_tree(const char* path) {
   }
   if (fd >= 0) {
     close(fd);
+  }
+  if (exhausted != 0) {
+    err("failed to open directory", exhausted, path);
   }
 }
 
