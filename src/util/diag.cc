@@ -10,11 +10,6 @@ namespace plix {
 
 bool in_child_process = false;
 
-void put_fd(int fd, const char* text, std::size_t length) {
-  ssize_t ignored = write(fd, text, length);
-  (void)ignored;
-}
-
 bool write_all(int fd, const char* text, std::size_t length) {
   while (length > 0) {
     const ssize_t n = write(fd, text, length);
@@ -31,6 +26,10 @@ bool write_all(int fd, const char* text, std::size_t length) {
     length -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+void put_fd(int fd, const char* text, std::size_t length) {
+  write_all(fd, text, length);
 }
 
 namespace {
