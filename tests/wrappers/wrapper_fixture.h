@@ -163,8 +163,9 @@ const std::vector<rar_member> kRarTree = {
 };
 
 // LHA archives with level 2 headers, stored (-lh0-), likewise written from
-// the format's description. A name's directories go in a header of their
-// own, each ended by 0xFF; a link is named "name|target".
+// the format's description, each header with its CRC. A name's directories
+// go in a header of their own, each ended by 0xFF; a link is named
+// "name|target".
 inline uint16_t crc16(const std::string& bytes) {
   uint16_t crc = 0;
   for (const unsigned char c : bytes) {
@@ -187,7 +188,10 @@ inline std::string lzh_archive(const std::vector<rar_member>& members) {
     const std::string file =
         m.name.substr(slash + 1) + (link ? "|" + m.data : "");
     const std::string data = link ? "" : m.data;
-    std::vector<std::string> extended = { "\x01" + file };
+    // The first extended header holds the CRC of the whole header, which
+    // is filled in once the header is complete.
+    std::vector<std::string> extended = { std::string(3, '\0'),
+                                          "\x01" + file };
     if (!dirs.empty()) {
       extended.push_back("\x02" + dirs);
     }
@@ -207,8 +211,16 @@ inline std::string lzh_archive(const std::vector<rar_member>& members) {
       head += e;
     }
     put(head, 0, 2);
-    put(out, head.size() + 2, 2);
-    out += head + data;
+    std::string size;
+    put(size, head.size() + 2, 2);
+    // The header's size, 22 bytes of fields, the first extended header's
+    // size and its type.
+    constexpr size_t crc_at = 2 + 22 + 2 + 1;
+    std::string whole = size + head;
+    const uint16_t header_crc = crc16(whole);
+    whole[crc_at] = static_cast<char>(header_crc & 0xFF);
+    whole[crc_at + 1] = static_cast<char>(header_crc >> 8);
+    out += whole + data;
   }
   return out + std::string(1, '\0');
 }
