@@ -269,5 +269,147 @@ TEST_F(LegacyTest, OwnerCanRemoveWhatCameOut) {
   }
 }
 
+// A solid RAR 5 archive, which unar 1.10 leaves part-way with empty files:
+// every member whole.
+TEST_F(LegacyTest, SolidRar5ComesOutWhole) {
+  SKIP_WITHOUT("bsdtar md5sum", "libarchive-tools coreutils");
+  write_file(work_ + "/solid.rar",
+             read_file(PLIX_WRAPPERS_DIR "/../tests/wrappers/data/rar5_solid.rar"));
+  const run_result r = plix({ "solid.rar" });
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "solid/\n");
+  EXPECT_EQ(r.status, 0);
+  const run_result sums =
+      run_program({ "/bin/sh", "-c", "md5sum *" }, work_ + "/solid", env_);
+  EXPECT_EQ(sums.out,
+            "2e01b70f6711145cfd2e52ed8b844060  test.bin\n"
+            "b0ee823da852a3d713823eb5d04760bb  test1.bin\n"
+            "dbd7c92b813bf96e9a78e87f18e2b7b9  test2.bin\n"
+            "47e419033b015612ca7e745e6f901520  test3.bin\n"
+            "067610695188b994e2dec3b4543e62e6  test4.bin\n"
+            "b3e8652a5d66dc60fd78d720e21ec008  test5.bin\n"
+            "c7333a188fb1d2bf893bd5d7d7764879  test6.bin\n");
+}
+
+// RAR 5 links come out as the archive has them: a hard link as a second
+// name of its file (unar 1.10 makes a symbolic link of it), a symbolic link
+// with its target, also through a name with "..".
+TEST_F(LegacyTest, Rar5LinksComeOutAsStored) {
+  SKIP_WITHOUT("bsdtar", "libarchive-tools");
+  write_file(work_ + "/links.rar",
+             rar5_archive({ { "file.txt", "contents", S_IFREG | 0644 },
+                            { "hard.txt", "file.txt", S_IFREG | 0644, true },
+                            { "sub", "", S_IFDIR | 0755 },
+                            { "sub/up", "../file.txt", S_IFLNK | 0777 } }));
+  const run_result r = plix({ "links.rar" });
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "links/\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(tree(work_ + "/links"),
+            "file.txt=contents\nhard.txt=contents\nsub/\nsub/up -> ../file.txt\n");
+  struct stat file, hard;
+  ASSERT_EQ(lstat((work_ + "/links/file.txt").c_str(), &file), 0);
+  ASSERT_EQ(lstat((work_ + "/links/hard.txt").c_str(), &hard), 0);
+  EXPECT_EQ(file.st_ino, hard.st_ino);
+}
+
+// Names stored in Shift-JIS, as MS-DOS and Windows archivers wrote them,
+// come out in UTF-8 whatever the caller's locale; the second name's
+// second byte is a backslash, which must not split it.
+TEST_F(LegacyTest, ShiftJisLhaNamesComeOutInUtf8) {
+  SKIP_WITHOUT("bsdtar", "libarchive-tools");
+  const std::string bytes =
+      lzh_archive({ { "\x8a\xbf\x8e\x9a.txt", "kanji", S_IFREG | 0644 },
+                    { "\x95\x5c.txt", "table", S_IFREG | 0644 } },
+                  'M');
+  for (const char* locale : { "C", "C.UTF-8" }) {
+    SCOPED_TRACE(locale);
+    env_["LANG"] = locale;
+    write_file(work_ + "/sjis.lzh", bytes);
+    const run_result r = plix({ "sjis.lzh" });
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "sjis/\n");
+    EXPECT_EQ(tree(work_ + "/sjis"),
+              "\xe6\xbc\xa2\xe5\xad\x97.txt=kanji\n\xe8\xa1\xa8.txt=table\n");
+    remove_all(work_ + "/sjis");
+  }
+}
+
+// Each wrapper goes on to its next tool when the first is not installed:
+// RAR 5 to unar without bsdtar, LHA to lhasa without bsdtar. PATH holds
+// only the tools named and what the wrappers use beside them.
+TEST_F(LegacyTest, ToolsFallBackInTheirOrder) {
+  SKIP_WITHOUT("unar lhasa", "unar lhasa");
+  for (const char* tool :
+       { "unar", "lhasa", "cat", "rm", "mv", "rmdir", "chmod", "od", "tail" }) {
+    ASSERT_EQ(symlink(("/usr/bin/" + std::string(tool)).c_str(),
+                      (bin_ + "/" + tool).c_str()),
+              0);
+  }
+  env_["PATH"] = bin_;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+    { "demo.rar", rar5_archive(as_rar5(kRarTree)) },
+    { "demo.lzh", lzh_archive(kLzhTree) },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    write_file(work_ + "/" + row.name, row.bytes);
+    expect_extracts({ row.name }, "demo/", kTree);
+    remove_all(work_ + "/demo");
+    unlink((work_ + "/" + row.name).c_str());
+  }
+}
+
+// A RAR 5 archive that bsdtar cannot read (its headers are encrypted) goes
+// to unar, after what bsdtar left is gone, with the password from
+// PLIX_PASSWORD; so does a RAR 4 archive. A stand-in for unar records what
+// it was given and what it found.
+TEST_F(LegacyTest, RarPasswordsReachUnar) {
+  SKIP_WITHOUT("bsdtar", "libarchive-tools");
+  write_file(bin_ + "/unar",
+             "#!/bin/sh\nprintf '%s|' \"$@\" >\"$ROOT/args\"\n"
+             "ls -A >>\"$ROOT/args\"\necho out >out.txt\n",
+             0755);
+  env_["ROOT"] = root_;
+  env_["PLIX_PASSWORD"] = "se cret";
+  std::string kdf = vint(0) + vint(0) + std::string(1, '\x0f') +
+                    std::string(16, 's');
+  const struct {
+    const char* label;
+    std::string bytes;
+  } rows[] = {
+    { "rar5", std::string("Rar!\x1a\x07\x01\x00", 8) + rar5_header(4, kdf) },
+    { "rar4", rar_archive(kRarTree, 0, true) },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    write_file(work_ + "/enc.rar", row.bytes);
+    const run_result r = plix({ "enc.rar" });
+    EXPECT_EQ(r.out, "out.txt\n") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(root_ + "/args"),
+              "-D|-r|-nr|-q|-p|se cret|/dev/fd/3|");
+    unlink((work_ + "/out.txt").c_str());
+  }
+}
+
+// An encrypted ARJ archive opens with PLIX_PASSWORD, which arj reads on
+// its standard input; a wrong one fails.
+TEST_F(LegacyTest, ArjPasswordFromTheEnvironment) {
+  SKIP_WITHOUT("arj", "arj");
+  sh(src_, "arj a -y -gsecret \"$out\" a.txt >/dev/null", work_ + "/enc.arj");
+  env_["PLIX_PASSWORD"] = "secret";
+  expect_extracts({ "enc.arj" }, "a.txt", "alpha");
+  unlink((work_ + "/a.txt").c_str());
+  env_["PLIX_PASSWORD"] = "wrong";
+  const run_result r = plix({ "-c", "enc.arj" });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(names(work_), "enc.arj\n");
+}
+
 }  // namespace
 }  // namespace plix_test

@@ -177,7 +177,9 @@ inline uint16_t crc16(const std::string& bytes) {
   return crc;
 }
 
-inline std::string lzh_archive(const std::vector<rar_member>& members) {
+// os is the system that made it: 'U' Unix, 'M' MS-DOS.
+inline std::string lzh_archive(const std::vector<rar_member>& members,
+                               char os = 'U') {
   std::string out;
   for (const rar_member& m : members) {
     const bool link = (m.mode & S_IFMT) == S_IFLNK;
@@ -205,7 +207,7 @@ inline std::string lzh_archive(const std::vector<rar_member>& members) {
     put(head, 0x20, 1);
     put(head, 2, 1);  // header level
     put(head, crc16(data), 2);
-    head += 'U';
+    head += os;
     for (const std::string& e : extended) {
       put(head, e.size() + 2, 2);  // the size of the next one
       head += e;
