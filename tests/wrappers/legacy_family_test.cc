@@ -121,6 +121,66 @@ std::vector<rar_member> files_only(const std::vector<rar_member>& tree) {
   return files;
 }
 
+// ARC, stored (method 2), from the format's description: no free tool
+// writes it. Each member: 0x1A, the method, a 13-byte name, sizes, an
+// MS-DOS date and the CRC-16 of the contents; 0x1A and 0 end the archive.
+std::string arc_archive(const std::vector<rar_member>& members) {
+  std::string out;
+  for (const rar_member& m : members) {
+    out += "\x1a\x02" + m.name + std::string(13 - m.name.size(), '\0');
+    put(out, m.data.size(), 4);
+    put(out, (40u << 9) | (1u << 5) | 1u, 2);  // 2020-01-01
+    put(out, 0, 2);
+    put(out, crc16(m.data), 2);
+    put(out, m.data.size(), 4);
+    out += m.data;
+  }
+  return out + std::string("\x1a\x00", 2);
+}
+
+// Zoo, stored, likewise: a header naming where the chain of directory
+// entries starts, each entry naming its contents and the next entry, and
+// an entry naming none at the end.
+std::string zoo_entry(uint32_t next, uint32_t at, const rar_member& m) {
+  std::string e;
+  put(e, 0xFDC4A7DCu, 4);
+  put(e, 1, 1);  // entry type
+  put(e, 0, 1);  // stored
+  put(e, next, 4);
+  put(e, at, 4);
+  put(e, m.name.empty() ? 0 : (40u << 9) | (1u << 5) | 1u, 2);
+  put(e, 0, 2);
+  put(e, crc16(m.data), 2);
+  put(e, m.data.size(), 4);
+  put(e, m.data.size(), 4);
+  put(e, m.name.empty() ? 0 : 1, 1);  // the version that made it
+  put(e, 0, 9);                       // not deleted, no comment
+  return e + m.name + std::string(13 - m.name.size(), '\0');
+}
+
+std::string zoo_archive(const std::vector<rar_member>& members) {
+  constexpr uint32_t kEntry = 51;
+  std::string out("ZOO 2.10 Archive.\x1a\0\0", 20);
+  put(out, 0xFDC4A7DCu, 4);
+  put(out, 34, 4);
+  put(out, static_cast<uint32_t>(-34), 4);
+  out += "\x02";
+  out += '\0';
+  for (const rar_member& m : members) {
+    const uint32_t at = static_cast<uint32_t>(out.size());
+    out += zoo_entry(at + kEntry + m.data.size(), at + kEntry, m) + m.data;
+  }
+  return out + zoo_entry(0, 0, { "", "", 0 });
+}
+
+// What the flat formats hold: no directories, names of 8.3 or near.
+const std::vector<rar_member> kFlatTree = {
+  { "a.txt", "alpha", S_IFREG | 0644 },
+  { "b c.txt", "with space", S_IFREG | 0644 },
+  { "C.TXT", "gamma", S_IFREG | 0644 },
+};
+const std::string kFlat = "C.TXT=gamma\na.txt=alpha\nb c.txt=with space\n";
+
 const char kArjTree[] = "arj a -r -y \"$out\" '*' >/dev/null";
 
 class LegacyTest : public WrappersTest {
@@ -137,12 +197,21 @@ class LegacyTest : public WrappersTest {
 // stays, on both branches.
 TEST_F(LegacyTest, NonArchivesFailAndStay) {
   SKIP_WITHOUT("unar bsdtar arj script", "unar libarchive-tools arj bsdutils");
-  for (const char* name : { "demo.rar", "demo.r00", "demo.part1.rar",
-                            "demo.cbr", "demo.lzh", "demo.lha", "demo.arj" }) {
+  for (const char* name :
+       { "demo.rar", "demo.r00", "demo.part1.rar", "demo.cbr", "demo.lzh",
+         "demo.lha", "demo.arj", "demo.arc", "demo.zoo" }) {
     expect_non_archives_fail(name);
   }
+  // Where the signature is wrong, LHA says so before either tool starts.
+  write_file(work_ + "/page.lzh", "<html><body>404 Not Found</body></html>\n");
+  const run_result r = plix({ "page.lzh" });
+  EXPECT_EQ(r.err, "page.lzh: not an LHA archive\n"
+                   "plix: could not extract archive: page.lzh\n"
+                   "plix: empty archive: page.lzh\n");
+  unlink((work_ + "/page.lzh").c_str());
   // Empty, an LHA archive is not: lhasa would call it an empty one.
-  for (const char* name : { "demo.rar", "demo.lzh", "demo.lha", "demo.arj" }) {
+  for (const char* name : { "demo.rar", "demo.lzh", "demo.lha", "demo.arj",
+                            "demo.arc", "demo.zoo" }) {
     expect_fails_and_keeps(name, "");
   }
 }
@@ -159,6 +228,8 @@ TEST_F(LegacyTest, TruncatedArchivesFail) {
     { "demo.lzh", lzh_archive(kLzhTree) },
     { "demo.lha", lzh_archive(kLzhTree) },
     { "demo.arj", made(kArjTree, "arj") },
+    { "demo.arc", arc_archive(kFlatTree) },
+    { "demo.zoo", zoo_archive(kFlatTree) },
   };
   for (const auto& row : rows) {
     expect_truncated_fails(row.name, row.bytes);
@@ -192,6 +263,10 @@ TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
     { "demo.lha", lzh_archive(with_member(kLzhTree, "demo.lha")),
       with("demo.lha") },
     { "demo.arj", made(kArjTree, "arj"), with("demo.arj") },
+    { "demo.arc", arc_archive(with_member(kFlatTree, "demo.arc")),
+      kFlat + "demo.arc=inner demo.arc\n" },
+    { "demo.zoo", zoo_archive(with_member(kFlatTree, "demo.zoo")),
+      kFlat + "demo.zoo=inner demo.zoo\n" },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " " + row.bytes.substr(0, 7));
@@ -237,7 +312,8 @@ TEST_F(LegacyTest, MembersNamedLikeTheVolumesOfASetComeOutWhole) {
 }
 
 // Run unprivileged: a file of mode 000 and a directory of mode 0500 come
-// out, and their owner can read and remove them.
+// out, and their owner can read and remove them. (ARC and Zoo archives
+// hold no modes.)
 TEST_F(LegacyTest, OwnerCanRemoveWhatCameOut) {
   SKIP_WITHOUT("unar bsdtar arj setpriv", "unar libarchive-tools arj util-linux");
   make_dir(src_ + "/ro");
@@ -336,12 +412,13 @@ TEST_F(LegacyTest, ShiftJisLhaNamesComeOutInUtf8) {
 }
 
 // Each wrapper goes on to its next tool when the first is not installed:
-// RAR 5 to unar without bsdtar, LHA to lhasa without bsdtar. PATH holds
+// RAR 5 to unar without bsdtar, LHA to lhasa without bsdtar, ARC to nomarch
+// without unar. PATH holds
 // only the tools named and what the wrappers use beside them.
 TEST_F(LegacyTest, ToolsFallBackInTheirOrder) {
-  SKIP_WITHOUT("unar lhasa", "unar lhasa");
-  for (const char* tool :
-       { "unar", "lhasa", "cat", "rm", "mv", "rmdir", "chmod", "od", "tail" }) {
+  SKIP_WITHOUT("unar lhasa nomarch", "unar lhasa nomarch");
+  for (const char* tool : { "unar", "lhasa", "cat", "rm", "mv", "rmdir",
+                            "chmod", "od", "tail" }) {
     ASSERT_EQ(symlink(("/usr/bin/" + std::string(tool)).c_str(),
                       (bin_ + "/" + tool).c_str()),
               0);
@@ -361,6 +438,11 @@ TEST_F(LegacyTest, ToolsFallBackInTheirOrder) {
     remove_all(work_ + "/demo");
     unlink((work_ + "/" + row.name).c_str());
   }
+  // ARC without unar: nomarch, keeping the names' case.
+  unlink((bin_ + "/unar").c_str());
+  ASSERT_EQ(symlink("/usr/bin/nomarch", (bin_ + "/nomarch").c_str()), 0);
+  write_file(work_ + "/demo.arc", arc_archive(kFlatTree));
+  expect_extracts({ "demo.arc" }, "demo/", kFlat);
 }
 
 // A RAR 5 archive that bsdtar cannot read (its headers are encrypted) goes
@@ -409,6 +491,33 @@ TEST_F(LegacyTest, ArjPasswordFromTheEnvironment) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(names(work_), "enc.arj\n");
+}
+
+// ARC and Zoo archives, under a plain name and an upper-case one with a
+// space: every byte, nothing said; under -v each member named.
+TEST_F(LegacyTest, ArcAndZooExtractEveryByteAndListUnderVerbose) {
+  SKIP_WITHOUT("unar", "unar");
+  for (const auto& [ext, bytes] :
+       { std::pair<std::string, std::string>{ "arc", arc_archive(kFlatTree) },
+         { "zoo", zoo_archive(kFlatTree) } }) {
+    for (const std::string stem : { "demo", "My Demo" }) {
+      const std::string name = stem + "." + (stem == "demo" ? ext : upper(ext));
+      SCOPED_TRACE(name);
+      write_file(work_ + "/" + name, bytes);
+      expect_extracts({ name }, stem + "/", kFlat);
+      EXPECT_EQ(names(work_), stem + "\n" + name + "\n");
+      remove_all(work_ + "/" + stem);
+      const run_result r = plix({ "-v", name });
+      EXPECT_EQ(r.out, stem + "/\n");
+      EXPECT_EQ(r.status, 0);
+      for (const char* member : { "a.txt", "b c.txt", "C.TXT" }) {
+        EXPECT_NE(r.err.find(member), std::string::npos) << member << r.err;
+      }
+      EXPECT_EQ(tree(work_ + "/" + stem), kFlat);
+      remove_all(work_ + "/" + stem);
+      unlink((work_ + "/" + name).c_str());
+    }
+  }
 }
 
 }  // namespace

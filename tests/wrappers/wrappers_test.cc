@@ -488,6 +488,8 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     { "deb", "dpkg-deb not found: install the Debian package dpkg" },
     { "arj", "arj not found: install the Debian package arj" },
     { "cbr", "unar not found: install the Debian package unar" },
+    { "arc", "unar not found: install the Debian package unar or nomarch" },
+    { "zoo", "unar not found: install the Debian package unar" },
     { "lzh",
       "bsdtar not found: install the Debian package libarchive-tools or "
       "lhasa" },
