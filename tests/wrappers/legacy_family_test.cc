@@ -173,6 +173,31 @@ std::string zoo_archive(const std::vector<rar_member>& members) {
   return out + zoo_entry(0, 0, { "", "", 0 });
 }
 
+// ALZip, stored, likewise: a signature, a header per member ("BLZ\1": the
+// name's size, attributes, an MS-DOS time, the width of the size fields,
+// method, CRC32 and sizes, the name with "\\" between its components) and
+// the central directory's signature with its 12 bytes.
+std::string alz_archive(const std::vector<rar_member>& members) {
+  std::string out("ALZ\x01\x0a\x00\x00\x00", 8);
+  for (const rar_member& m : members) {
+    const bool dir = (m.mode & S_IFMT) == S_IFDIR;
+    out += "BLZ\x01";
+    put(out, m.name.size(), 2);
+    put(out, dir ? 0x10 : 0x20, 1);
+    put(out, (40u << 25) | (1u << 21) | (1u << 16), 4);  // 2020-01-01
+    put(out, dir ? 0 : 0x40, 1);  // sizes in 4 bytes each
+    put(out, 0, 1);
+    if (!dir) {
+      put(out, 0, 2);  // stored
+      put(out, crc32(m.data), 4);
+      put(out, m.data.size(), 4);
+      put(out, m.data.size(), 4);
+    }
+    out += m.name + m.data;
+  }
+  return out + "CLZ\x01" + std::string(12, '\0');
+}
+
 // What the flat formats hold: no directories, names of 8.3 or near.
 const std::vector<rar_member> kFlatTree = {
   { "a.txt", "alpha", S_IFREG | 0644 },
@@ -199,7 +224,7 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
   SKIP_WITHOUT("unar bsdtar arj script", "unar libarchive-tools arj bsdutils");
   for (const char* name :
        { "demo.rar", "demo.r00", "demo.part1.rar", "demo.cbr", "demo.lzh",
-         "demo.lha", "demo.arj", "demo.arc", "demo.zoo" }) {
+         "demo.lha", "demo.arj", "demo.arc", "demo.zoo", "demo.alz" }) {
     expect_non_archives_fail(name);
   }
   // Where the signature is wrong, LHA says so before either tool starts.
@@ -211,7 +236,7 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
   unlink((work_ + "/page.lzh").c_str());
   // Empty, an LHA archive is not: lhasa would call it an empty one.
   for (const char* name : { "demo.rar", "demo.lzh", "demo.lha", "demo.arj",
-                            "demo.arc", "demo.zoo" }) {
+                            "demo.arc", "demo.zoo", "demo.alz" }) {
     expect_fails_and_keeps(name, "");
   }
 }
@@ -230,6 +255,7 @@ TEST_F(LegacyTest, TruncatedArchivesFail) {
     { "demo.arj", made(kArjTree, "arj") },
     { "demo.arc", arc_archive(kFlatTree) },
     { "demo.zoo", zoo_archive(kFlatTree) },
+    { "demo.alz", alz_archive(rar_names(kRarTree)) },
   };
   for (const auto& row : rows) {
     expect_truncated_fails(row.name, row.bytes);
@@ -267,6 +293,8 @@ TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
       kFlat + "demo.arc=inner demo.arc\n" },
     { "demo.zoo", zoo_archive(with_member(kFlatTree, "demo.zoo")),
       kFlat + "demo.zoo=inner demo.zoo\n" },
+    { "demo.alz", alz_archive(with_member(kRarTree, "demo.alz")),
+      with("demo.alz") },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " " + row.bytes.substr(0, 7));
@@ -491,6 +519,18 @@ TEST_F(LegacyTest, ArjPasswordFromTheEnvironment) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(names(work_), "enc.arj\n");
+}
+
+// ALZip archives, under a plain name and an upper-case one with a space.
+TEST_F(LegacyTest, AlzExtractsEveryByteAndListsUnderVerbose) {
+  SKIP_WITHOUT("unar", "unar");
+  const std::string bytes = alz_archive(kRarTree);
+  for (const std::string name : { "demo.alz", "My Demo.ALZ" }) {
+    SCOPED_TRACE(name);
+    write_file(work_ + "/" + name, bytes);
+    expect_extracts_listing(name, name.substr(0, name.size() - 4), kTree);
+    unlink((work_ + "/" + name).c_str());
+  }
 }
 
 // ARC and Zoo archives, under a plain name and an upper-case one with a

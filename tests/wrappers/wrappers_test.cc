@@ -490,6 +490,7 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     { "cbr", "unar not found: install the Debian package unar" },
     { "arc", "unar not found: install the Debian package unar or nomarch" },
     { "zoo", "unar not found: install the Debian package unar" },
+    { "alz", "unar not found: install the Debian package unar" },
     { "lzh",
       "bsdtar not found: install the Debian package libarchive-tools or "
       "lhasa" },
