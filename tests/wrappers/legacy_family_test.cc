@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -557,6 +558,45 @@ TEST_F(LegacyTest, ArcAndZooExtractEveryByteAndListUnderVerbose) {
       remove_all(work_ + "/" + stem);
       unlink((work_ + "/" + name).c_str());
     }
+  }
+}
+
+// Names with "..", absolute names and a member named like the archive:
+// nothing outside the output directory changes, the archive included.
+TEST_F(LegacyTest, HostileNamesStayInside) {
+  SKIP_WITHOUT("unar", "unar");
+  const std::vector<rar_member> flat = {
+    { "../dd.txt", "dotdot", S_IFREG | 0644 },
+    { "/abs.txt", "absolute", S_IFREG | 0644 },
+  };
+  const std::vector<rar_member> deep = {
+    { "..\\dd.txt", "dotdot", S_IFREG | 0644 },
+    { "\\abs.txt", "absolute", S_IFREG | 0644 },
+    { "a\\..\\..\\up.txt", "up", S_IFREG | 0644 },
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+    { "evil.arc", arc_archive(with_member(flat, "evil.arc")) },
+    { "evil.zoo", zoo_archive(with_member(flat, "evil.zoo")) },
+    { "evil.alz", alz_archive(with_member(deep, "evil.alz")) },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    write_file(work_ + "/" + row.name, row.bytes);
+    const std::map<std::string, std::string> before = fingerprint(root_);
+    const run_result r = plix({ row.name });
+    EXPECT_EQ(r.out, "evil/\n") << r.err;
+    EXPECT_EQ(changed_since(before, root_), std::vector<std::string>{});
+    for (const auto& [path, print] : fingerprint(root_)) {
+      EXPECT_TRUE(before.count(path) != 0 || path.rfind("work/evil/", 0) == 0 ||
+                  path == "work/evil")
+          << path;
+    }
+    EXPECT_EQ(read_file(work_ + "/evil/" + row.name), "inner " + std::string(row.name));
+    remove_all(work_ + "/evil");
+    unlink((work_ + "/" + row.name).c_str());
   }
 }
 
