@@ -263,6 +263,26 @@ TEST_F(LegacyTest, TruncatedArchivesFail) {
   }
 }
 
+// A set whose last volume is cut short fails, and -u keeps every volume.
+TEST_F(LegacyTest, SetWithItsLastVolumeCutShortFails) {
+  SKIP_WITHOUT("unar", "unar");
+  const std::vector<rar_member> one(kRarTree.begin(), kRarTree.begin() + 2);
+  const std::vector<rar_member> two(kRarTree.begin() + 2, kRarTree.end());
+  const std::string first = rar_archive(one, 0x111, false);
+  const std::string second = rar_archive(two, 0x11, true);
+  for (const size_t keep : { second.size() / 2, second.size() - 7,
+                             second.size() - 1 }) {
+    SCOPED_TRACE(keep);
+    write_file(work_ + "/demo.part1.rar", first);
+    write_file(work_ + "/demo.part2.rar", second.substr(0, keep));
+    const run_result r = plix({ "-c", "-u", "demo.part1.rar" });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(names(work_), "demo.part1.rar\ndemo.part2.rar\n") << r.err;
+    EXPECT_TRUE(read_file(work_ + "/demo.part1.rar") == first);
+  }
+}
+
 // A member named like its archive comes out whole, through unar (RAR 4),
 // bsdtar (RAR 5, LHA) and arj, and the archive stays as it was.
 TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
