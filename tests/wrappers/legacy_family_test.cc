@@ -416,6 +416,32 @@ TEST_F(LegacyTest, SolidRar5ComesOutWhole) {
             "c7333a188fb1d2bf893bd5d7d7764879  test6.bin\n");
 }
 
+// RAR 5 through bsdtar, and comic books in RAR 4, RAR 5 or the zip that
+// many of them really are, under a plain name and an upper-case one with a
+// space: every byte, nothing said, and under -v each member named.
+TEST_F(LegacyTest, Rar5AndComicBooksExtractEveryByteAndList) {
+  SKIP_WITHOUT("bsdtar unar zip", "libarchive-tools unar zip");
+  const struct {
+    const char* ext;
+    std::string bytes;
+  } rows[] = {
+    { "rar", rar5_archive(as_rar5(kRarTree)) },
+    { "cbr", rar5_archive(as_rar5(kRarTree)) },
+    { "cbr", rar_archive(kRarTree, 0, true) },
+    { "cbr", made("zip -qr \"$out\" *", "zip") },
+  };
+  for (const auto& row : rows) {
+    for (const std::string stem : { "demo", "My Demo" }) {
+      const std::string name =
+          stem + "." + (stem == "demo" ? std::string(row.ext) : upper(row.ext));
+      SCOPED_TRACE(name + " " + row.bytes.substr(0, 7));
+      write_file(work_ + "/" + name, row.bytes);
+      expect_extracts_listing(name, stem, kTree);
+      unlink((work_ + "/" + name).c_str());
+    }
+  }
+}
+
 // RAR 5 links come out as the archive has them: a hard link as a second
 // name of its file (unar 1.10 makes a symbolic link of it), a symbolic link
 // with its target, also through a name with "..".
