@@ -253,6 +253,7 @@ TEST_F(LegacyTest, TruncatedArchivesFail) {
     { "demo.cbr", rar5_archive(as_rar5(kRarTree)) },
     { "demo.lzh", lzh_archive(kLzhTree) },
     { "demo.lha", lzh_archive(kLzhTree) },
+    { "pmarc.lzh", lzh_archive(kLzhTree, 'M', "-pm0-") },  // through lhasa
     { "demo.arj", made(kArjTree, "arj") },
     { "demo.arc", arc_archive(kFlatTree) },
     { "demo.zoo", zoo_archive(kFlatTree) },
@@ -260,6 +261,24 @@ TEST_F(LegacyTest, TruncatedArchivesFail) {
   };
   for (const auto& row : rows) {
     expect_truncated_fails(row.name, row.bytes);
+  }
+  // Cut where a member ends, only the archive's end is missing, which the
+  // tools alone would not notice.
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t end;  // the size of what ends the archive
+  } ends[] = {
+    { "demo.rar", rar_archive(kRarTree, 0, true), 7 },
+    { "rar5.rar", rar5_archive(as_rar5(kRarTree)), 8 },
+    { "demo.lzh", lzh_archive(kLzhTree), 1 },
+    { "demo.arc", arc_archive(kFlatTree), 2 },
+    { "demo.zoo", zoo_archive(kFlatTree), 51 },
+    { "demo.alz", alz_archive(rar_names(kRarTree)), 16 },
+  };
+  for (const auto& row : ends) {
+    expect_fails_and_keeps(row.name,
+                           row.bytes.substr(0, row.bytes.size() - row.end));
   }
 }
 
@@ -283,8 +302,9 @@ TEST_F(LegacyTest, SetWithItsLastVolumeCutShortFails) {
   }
 }
 
-// A member named like its archive comes out whole, through unar (RAR 4),
-// bsdtar (RAR 5, LHA) and arj, and the archive stays as it was.
+// A member named like its archive comes out whole, through unar (RAR 4,
+// ARC, Zoo, ALZip), bsdtar (RAR 5, LHA), lhasa (PMarc's method) and arj,
+// and the archive stays as it was.
 TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
   SKIP_WITHOUT("unar bsdtar arj script", "unar libarchive-tools arj bsdutils");
   // kTree with the member, in the order tree() sorts them.
@@ -309,6 +329,8 @@ TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
       with("demo.lzh") },
     { "demo.lha", lzh_archive(with_member(kLzhTree, "demo.lha")),
       with("demo.lha") },
+    { "demo.lzh", lzh_archive(with_member(kLzhTree, "demo.lzh"), 'M', "-pm0-"),
+      with("demo.lzh") },
     { "demo.arj", made(kArjTree, "arj"), with("demo.arj") },
     { "demo.arc", arc_archive(with_member(kFlatTree, "demo.arc")),
       kFlat + "demo.arc=inner demo.arc\n" },
@@ -380,6 +402,7 @@ TEST_F(LegacyTest, OwnerCanRemoveWhatCameOut) {
     { "demo.cbr", rar_archive(rar_names(kLocked), 0, true) },
     { "demo.lzh", lzh_archive(files_only(kLocked)) },
     { "demo.lha", lzh_archive(files_only(kLocked)) },
+    { "pmarc.lzh", lzh_archive(files_only(kLocked), 'U', "-pm0-") },
     { "demo.arj", arj },
   };
   if (!run_unprivileged()) {
@@ -484,6 +507,14 @@ TEST_F(LegacyTest, ShiftJisLhaNamesComeOutInUtf8) {
               "\xe6\xbc\xa2\xe5\xad\x97.txt=kanji\n\xe8\xa1\xa8.txt=table\n");
     remove_all(work_ + "/sjis");
   }
+}
+
+// Methods bsdtar lacks go to lhasa, such as PMarc's: the first header's
+// method decides.
+TEST_F(LegacyTest, LhaMethodsBsdtarLacksGoToLhasa) {
+  SKIP_WITHOUT("bsdtar lhasa", "libarchive-tools lhasa");
+  write_file(work_ + "/pmarc.lzh", lzh_archive(kLzhTree, 'M', "-pm0-"));
+  expect_extracts({ "pmarc.lzh" }, "pmarc/", kTree);
 }
 
 // Each wrapper goes on to its next tool when the first is not installed:

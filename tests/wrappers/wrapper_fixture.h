@@ -177,9 +177,11 @@ inline uint16_t crc16(const std::string& bytes) {
   return crc;
 }
 
-// os is the system that made it: 'U' Unix, 'M' MS-DOS.
+// os is the system that made it: 'U' Unix, 'M' MS-DOS; stored is the
+// method of files, "-lh0-" or PMarc's "-pm0-".
 inline std::string lzh_archive(const std::vector<rar_member>& members,
-                               char os = 'U') {
+                               char os = 'U',
+                               const std::string& stored = "-lh0-") {
   std::string out;
   for (const rar_member& m : members) {
     const bool link = (m.mode & S_IFMT) == S_IFLNK;
@@ -200,7 +202,7 @@ inline std::string lzh_archive(const std::vector<rar_member>& members,
     std::string mode("\x50", 1);
     put(mode, m.mode, 2);
     extended.push_back(mode);
-    std::string head = link ? "-lhd-" : "-lh0-";
+    std::string head = link ? "-lhd-" : stored;
     put(head, data.size(), 4);
     put(head, data.size(), 4);
     put(head, 1577836800, 4);  // 2020-01-01
