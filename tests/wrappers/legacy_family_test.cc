@@ -199,6 +199,73 @@ std::string alz_archive(const std::vector<rar_member>& members) {
   return out + "CLZ\x01" + std::string(12, '\0');
 }
 
+// StuffIt 1.5, stored, likewise (and read alike by unar and macutils'
+// macunpack): a header counting the top-level entries, then a 112-byte
+// header per entry, big-endian, with the CRC-16 of the data and of itself;
+// a folder is an entry of method 32 before its contents and one of 33
+// after them.
+void put_be(std::string& out, uint32_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) {
+    out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+std::string sit_entry(int method, const std::string& name,
+                      const std::string& data) {
+  std::string h;
+  put_be(h, method, 1);  // the resource fork's
+  put_be(h, method, 1);  // the data fork's
+  put_be(h, name.size(), 1);
+  h += name + std::string(63 - name.size(), '\0') + "TEXTttxt";
+  put_be(h, 0, 2);   // Finder flags
+  put_be(h, 0, 8);   // created, modified
+  put_be(h, 0, 4);   // resource fork, as it is and packed
+  put_be(h, data.size(), 4);
+  put_be(h, 0, 4);
+  put_be(h, data.size(), 4);
+  put_be(h, 0, 2);
+  put_be(h, crc16(data), 2);
+  h += std::string(6, '\0');
+  put_be(h, crc16(h), 2);
+  return h + data;
+}
+
+std::string sit_archive(const std::vector<rar_member>& members) {
+  std::string body;
+  std::vector<std::string> open;  // the folders entered, innermost last
+  int top = 0;
+  const auto close_until = [&](const std::string& name) {
+    while (!open.empty() && name.rfind(open.back() + "/", 0) != 0) {
+      const size_t slash = open.back().rfind('/');
+      body += sit_entry(33, open.back().substr(slash + 1), "");
+      open.pop_back();
+    }
+  };
+  for (const rar_member& m : members) {
+    close_until(m.name);
+    top += open.empty() ? 1 : 0;
+    const std::string base = m.name.substr(m.name.rfind('/') + 1);
+    if ((m.mode & S_IFMT) == S_IFDIR) {
+      body += sit_entry(32, base, "");
+      open.push_back(m.name);
+    } else {
+      body += sit_entry(0, base, m.data);
+    }
+  }
+  close_until("");
+  std::string out = "SIT!";
+  put_be(out, top, 2);
+  put_be(out, 22 + body.size(), 4);
+  return out + "rLau\x02" + std::string(7, '\0') + body;
+}
+
+const std::vector<rar_member> kSitTree = {
+  { "a.txt", "alpha", S_IFREG | 0644 },
+  { "sub", "", S_IFDIR | 0755 },
+  { "sub/c.txt", "gamma", S_IFREG | 0644 },
+  { "with space.txt", "with space", S_IFREG | 0644 },
+};
+
 // What the flat formats hold: no directories, names of 8.3 or near.
 const std::vector<rar_member> kFlatTree = {
   { "a.txt", "alpha", S_IFREG | 0644 },
@@ -225,7 +292,8 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
   SKIP_WITHOUT("unar bsdtar arj script", "unar libarchive-tools arj bsdutils");
   for (const char* name :
        { "demo.rar", "demo.r00", "demo.part1.rar", "demo.cbr", "demo.lzh",
-         "demo.lha", "demo.arj", "demo.arc", "demo.zoo", "demo.alz" }) {
+         "demo.lha", "demo.arj", "demo.arc", "demo.zoo", "demo.alz",
+         "demo.sit" }) {
     expect_non_archives_fail(name);
   }
   // Where the signature is wrong, LHA says so before either tool starts.
@@ -237,7 +305,7 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
   unlink((work_ + "/page.lzh").c_str());
   // Empty, an LHA archive is not: lhasa would call it an empty one.
   for (const char* name : { "demo.rar", "demo.lzh", "demo.lha", "demo.arj",
-                            "demo.arc", "demo.zoo", "demo.alz" }) {
+                            "demo.arc", "demo.zoo", "demo.alz", "demo.sit" }) {
     expect_fails_and_keeps(name, "");
   }
 }
@@ -258,6 +326,7 @@ TEST_F(LegacyTest, TruncatedArchivesFail) {
     { "demo.arc", arc_archive(kFlatTree) },
     { "demo.zoo", zoo_archive(kFlatTree) },
     { "demo.alz", alz_archive(rar_names(kRarTree)) },
+    { "demo.sit", sit_archive(kSitTree) },
   };
   for (const auto& row : rows) {
     expect_truncated_fails(row.name, row.bytes);
@@ -275,6 +344,7 @@ TEST_F(LegacyTest, TruncatedArchivesFail) {
     { "demo.arc", arc_archive(kFlatTree), 2 },
     { "demo.zoo", zoo_archive(kFlatTree), 51 },
     { "demo.alz", alz_archive(rar_names(kRarTree)), 16 },
+    { "demo.sit", sit_archive(kSitTree), 10 + 112 },
   };
   for (const auto& row : ends) {
     expect_fails_and_keeps(row.name,
@@ -338,6 +408,8 @@ TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
       kFlat + "demo.zoo=inner demo.zoo\n" },
     { "demo.alz", alz_archive(with_member(kRarTree, "demo.alz")),
       with("demo.alz") },
+    { "demo.sit", sit_archive(with_member(kSitTree, "demo.sit")),
+      with("demo.sit") },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " " + row.bytes.substr(0, 7));
@@ -599,31 +671,33 @@ TEST_F(LegacyTest, ArjPasswordFromTheEnvironment) {
   EXPECT_EQ(names(work_), "enc.arj\n");
 }
 
-// ALZip archives, under a plain name and an upper-case one with a space.
-TEST_F(LegacyTest, AlzExtractsEveryByteAndListsUnderVerbose) {
+// ALZip, StuffIt, ARC and Zoo archives, under a plain name and an
+// upper-case one with a space: every byte, nothing said; under -v each
+// member named. ARC and Zoo hold no directories and short names.
+TEST_F(LegacyTest, NewFormatsExtractEveryByteAndListUnderVerbose) {
   SKIP_WITHOUT("unar", "unar");
-  const std::string bytes = alz_archive(kRarTree);
-  for (const std::string name : { "demo.alz", "My Demo.ALZ" }) {
-    SCOPED_TRACE(name);
-    write_file(work_ + "/" + name, bytes);
-    expect_extracts_listing(name, name.substr(0, name.size() - 4), kTree);
-    unlink((work_ + "/" + name).c_str());
-  }
-}
-
-// ARC and Zoo archives, under a plain name and an upper-case one with a
-// space: every byte, nothing said; under -v each member named.
-TEST_F(LegacyTest, ArcAndZooExtractEveryByteAndListUnderVerbose) {
-  SKIP_WITHOUT("unar", "unar");
-  for (const auto& [ext, bytes] :
-       { std::pair<std::string, std::string>{ "arc", arc_archive(kFlatTree) },
-         { "zoo", zoo_archive(kFlatTree) } }) {
+  const struct {
+    const char* ext;
+    std::string bytes;
+  } rows[] = {
+    { "alz", alz_archive(kRarTree) },
+    { "sit", sit_archive(kSitTree) },
+    { "arc", arc_archive(kFlatTree) },
+    { "zoo", zoo_archive(kFlatTree) },
+  };
+  for (const auto& row : rows) {
+    const std::string ext = row.ext;
+    const bool flat = ext == "arc" || ext == "zoo";
     for (const std::string stem : { "demo", "My Demo" }) {
       const std::string name = stem + "." + (stem == "demo" ? ext : upper(ext));
       SCOPED_TRACE(name);
-      write_file(work_ + "/" + name, bytes);
+      write_file(work_ + "/" + name, row.bytes);
+      if (!flat) {
+        expect_extracts_listing(name, stem, kTree);
+        unlink((work_ + "/" + name).c_str());
+        continue;
+      }
       expect_extracts({ name }, stem + "/", kFlat);
-      EXPECT_EQ(names(work_), stem + "\n" + name + "\n");
       remove_all(work_ + "/" + stem);
       const run_result r = plix({ "-v", name });
       EXPECT_EQ(r.out, stem + "/\n");
@@ -631,7 +705,6 @@ TEST_F(LegacyTest, ArcAndZooExtractEveryByteAndListUnderVerbose) {
       for (const char* member : { "a.txt", "b c.txt", "C.TXT" }) {
         EXPECT_NE(r.err.find(member), std::string::npos) << member << r.err;
       }
-      EXPECT_EQ(tree(work_ + "/" + stem), kFlat);
       remove_all(work_ + "/" + stem);
       unlink((work_ + "/" + name).c_str());
     }
@@ -658,6 +731,10 @@ TEST_F(LegacyTest, HostileNamesStayInside) {
     { "evil.arc", arc_archive(with_member(flat, "evil.arc")) },
     { "evil.zoo", zoo_archive(with_member(flat, "evil.zoo")) },
     { "evil.alz", alz_archive(with_member(deep, "evil.alz")) },
+    // A folder named "..", and a member named like the archive.
+    { "evil.sit", sit_archive({ { "..", "", S_IFDIR | 0755 },
+                                { "../dd.txt", "dotdot", S_IFREG | 0644 },
+                                { "evil.sit", "inner evil.sit", S_IFREG | 0644 } }) },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

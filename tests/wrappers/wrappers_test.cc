@@ -491,6 +491,7 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     { "arc", "unar not found: install the Debian package unar or nomarch" },
     { "zoo", "unar not found: install the Debian package unar" },
     { "alz", "unar not found: install the Debian package unar" },
+    { "sit", "unar not found: install the Debian package unar" },
     { "lzh",
       "bsdtar not found: install the Debian package libarchive-tools or "
       "lhasa" },
