@@ -590,8 +590,8 @@ TEST_F(LegacyTest, LhaMethodsBsdtarLacksGoToLhasa) {
 }
 
 // Each wrapper goes on to its next tool when the first is not installed:
-// RAR 5 to unar without bsdtar, LHA to lhasa without bsdtar, ARC to nomarch
-// without unar. PATH holds
+// RAR 5 to unar without bsdtar, RAR 4 to bsdtar without unar, LHA to lhasa
+// without bsdtar, ARC to nomarch without unar. PATH holds
 // only the tools named and what the wrappers use beside them.
 TEST_F(LegacyTest, ToolsFallBackInTheirOrder) {
   SKIP_WITHOUT("unar lhasa nomarch", "unar lhasa nomarch");
@@ -616,8 +616,14 @@ TEST_F(LegacyTest, ToolsFallBackInTheirOrder) {
     remove_all(work_ + "/demo");
     unlink((work_ + "/" + row.name).c_str());
   }
-  // ARC without unar: nomarch, keeping the names' case.
+  // RAR 4 without unar: bsdtar. ARC without unar: nomarch, keeping the
+  // names' case.
   unlink((bin_ + "/unar").c_str());
+  ASSERT_EQ(symlink("/usr/bin/bsdtar", (bin_ + "/bsdtar").c_str()), 0);
+  write_file(work_ + "/demo.rar", rar_archive(kRarTree, 0, true));
+  expect_extracts({ "demo.rar" }, "demo/", kTree);
+  remove_all(work_ + "/demo");
+  unlink((work_ + "/demo.rar").c_str());
   ASSERT_EQ(symlink("/usr/bin/nomarch", (bin_ + "/nomarch").c_str()), 0);
   write_file(work_ + "/demo.arc", arc_archive(kFlatTree));
   expect_extracts({ "demo.arc" }, "demo/", kFlat);
