@@ -311,7 +311,8 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
 }
 
 TEST_F(LegacyTest, TruncatedArchivesFail) {
-  SKIP_WITHOUT("unar bsdtar arj script", "unar libarchive-tools arj bsdutils");
+  SKIP_WITHOUT("unar bsdtar lhasa arj script",
+               "unar libarchive-tools lhasa arj bsdutils");
   const struct {
     const char* name;
     std::string bytes;
@@ -376,7 +377,8 @@ TEST_F(LegacyTest, SetWithItsLastVolumeCutShortFails) {
 // ARC, Zoo, ALZip), bsdtar (RAR 5, LHA), lhasa (PMarc's method) and arj,
 // and the archive stays as it was.
 TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
-  SKIP_WITHOUT("unar bsdtar arj script", "unar libarchive-tools arj bsdutils");
+  SKIP_WITHOUT("unar bsdtar lhasa arj script",
+               "unar libarchive-tools lhasa arj bsdutils");
   // kTree with the member, in the order tree() sorts them.
   const auto with = [](const std::string& name) {
     return "a.txt=alpha\n" + name + "=inner " + name + "\n" +
@@ -458,7 +460,8 @@ TEST_F(LegacyTest, MembersNamedLikeTheVolumesOfASetComeOutWhole) {
 // out, and their owner can read and remove them. (ARC and Zoo archives
 // hold no modes.)
 TEST_F(LegacyTest, OwnerCanRemoveWhatCameOut) {
-  SKIP_WITHOUT("unar bsdtar arj setpriv", "unar libarchive-tools arj util-linux");
+  SKIP_WITHOUT("unar bsdtar lhasa arj setpriv",
+               "unar libarchive-tools lhasa arj util-linux");
   make_dir(src_ + "/ro");
   write_file(src_ + "/ro/c.txt", "gamma", 0400);
   write_file(src_ + "/locked.txt", "locked", 0000);
@@ -594,7 +597,8 @@ TEST_F(LegacyTest, LhaMethodsBsdtarLacksGoToLhasa) {
 // without bsdtar, ARC to nomarch without unar. PATH holds
 // only the tools named and what the wrappers use beside them.
 TEST_F(LegacyTest, ToolsFallBackInTheirOrder) {
-  SKIP_WITHOUT("unar lhasa nomarch", "unar lhasa nomarch");
+  SKIP_WITHOUT("unar bsdtar lhasa nomarch",
+               "unar libarchive-tools lhasa nomarch");
   for (const char* tool : { "unar", "lhasa", "cat", "rm", "mv", "rmdir",
                             "chmod", "od", "tail" }) {
     ASSERT_EQ(symlink(("/usr/bin/" + std::string(tool)).c_str(),
