@@ -30,8 +30,8 @@ std::string vint(uint64_t value) {
 std::string rar5_header(uint64_t type, const std::string& fields,
                         const std::string& extra = "",
                         const std::string* data = nullptr) {
-  std::string body = vint(type) +
-                     vint((extra.empty() ? 0 : 1) | (data != nullptr ? 2 : 0));
+  std::string body =
+      vint(type) + vint((extra.empty() ? 0 : 1) | (data != nullptr ? 2 : 0));
   if (!extra.empty()) {
     body += vint(extra.size());
   }
@@ -61,15 +61,15 @@ std::string rar5_archive(const std::vector<rar5_member>& members) {
     const bool dir = (m.mode & S_IFMT) == S_IFDIR;
     const bool link = (m.mode & S_IFMT) == S_IFLNK || m.hard_link;
     const std::string data = link ? "" : m.data;
-    std::string fields = vint((dir ? 1 : 0) | 2 | 4) + vint(data.size()) +
-                         vint(m.mode);
+    std::string fields =
+        vint((dir ? 1 : 0) | 2 | 4) + vint(data.size()) + vint(m.mode);
     put(fields, 1577836800, 4);  // 2020-01-01
     put(fields, crc32(data), 4);
     fields += vint(0) + vint(1) + vint(m.name.size()) + m.name;  // stored, Unix
     std::string extra;
     if (link) {
-      const std::string record = vint(5) + vint(m.hard_link ? 4 : 1) +
-                                 vint(0) + vint(m.data.size()) + m.data;
+      const std::string record = vint(5) + vint(m.hard_link ? 4 : 1) + vint(0) +
+                                 vint(m.data.size()) + m.data;
       extra = vint(record.size()) + record;
     }
     out += rar5_header(2, fields, extra, &data);
@@ -217,9 +217,9 @@ std::string sit_entry(int method, const std::string& name,
   put_be(h, method, 1);  // the data fork's
   put_be(h, name.size(), 1);
   h += name + std::string(63 - name.size(), '\0') + "TEXTttxt";
-  put_be(h, 0, 2);   // Finder flags
-  put_be(h, 0, 8);   // created, modified
-  put_be(h, 0, 4);   // resource fork, as it is and packed
+  put_be(h, 0, 2);  // Finder flags
+  put_be(h, 0, 8);  // created, modified
+  put_be(h, 0, 4);  // resource fork, as it is and packed
   put_be(h, data.size(), 4);
   put_be(h, 0, 4);
   put_be(h, data.size(), 4);
@@ -290,18 +290,18 @@ class LegacyTest : public WrappersTest {
 // stays, on both branches.
 TEST_F(LegacyTest, NonArchivesFailAndStay) {
   SKIP_WITHOUT("unar bsdtar arj script", "unar libarchive-tools arj bsdutils");
-  for (const char* name :
-       { "demo.rar", "demo.r00", "demo.part1.rar", "demo.cbr", "demo.lzh",
-         "demo.lha", "demo.arj", "demo.arc", "demo.zoo", "demo.alz",
-         "demo.sit" }) {
+  for (const char* name : { "demo.rar", "demo.r00", "demo.part1.rar",
+                            "demo.cbr", "demo.lzh", "demo.lha", "demo.arj",
+                            "demo.arc", "demo.zoo", "demo.alz", "demo.sit" }) {
     expect_non_archives_fail(name);
   }
   // Where the signature is wrong, LHA says so before either tool starts.
   write_file(work_ + "/page.lzh", "<html><body>404 Not Found</body></html>\n");
   const run_result r = plix({ "page.lzh" });
-  EXPECT_EQ(r.err, "page.lzh: not an LHA archive\n"
-                   "plix: could not extract archive: page.lzh\n"
-                   "plix: empty archive: page.lzh\n");
+  EXPECT_EQ(r.err,
+            "page.lzh: not an LHA archive\n"
+            "plix: could not extract archive: page.lzh\n"
+            "plix: empty archive: page.lzh\n");
   unlink((work_ + "/page.lzh").c_str());
   // Empty, an LHA archive is not: lhasa would call it an empty one.
   for (const char* name : { "demo.rar", "demo.lzh", "demo.lha", "demo.arj",
@@ -360,8 +360,8 @@ TEST_F(LegacyTest, SetWithItsLastVolumeCutShortFails) {
   const std::vector<rar_member> two(kRarTree.begin() + 2, kRarTree.end());
   const std::string first = rar_archive(one, 0x111, false);
   const std::string second = rar_archive(two, 0x11, true);
-  for (const size_t keep : { second.size() / 2, second.size() - 7,
-                             second.size() - 1 }) {
+  for (const size_t keep :
+       { second.size() / 2, second.size() - 7, second.size() - 1 }) {
     SCOPED_TRACE(keep);
     write_file(work_ + "/demo.part1.rar", first);
     write_file(work_ + "/demo.part2.rar", second.substr(0, keep));
@@ -415,8 +415,7 @@ TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " " + row.bytes.substr(0, 7));
-    expect_member_named_like_archive(row.name, row.bytes, "demo",
-                                     row.expected);
+    expect_member_named_like_archive(row.name, row.bytes, "demo", row.expected);
   }
 }
 
@@ -496,8 +495,9 @@ TEST_F(LegacyTest, OwnerCanRemoveWhatCameOut) {
 // every member whole.
 TEST_F(LegacyTest, SolidRar5ComesOutWhole) {
   SKIP_WITHOUT("bsdtar md5sum", "libarchive-tools coreutils");
-  write_file(work_ + "/solid.rar",
-             read_file(PLIX_WRAPPERS_DIR "/../tests/wrappers/data/rar5_solid.rar"));
+  write_file(
+      work_ + "/solid.rar",
+      read_file(PLIX_WRAPPERS_DIR "/../tests/wrappers/data/rar5_solid.rar"));
   const run_result r = plix({ "solid.rar" });
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "solid/\n");
@@ -554,8 +554,9 @@ TEST_F(LegacyTest, Rar5LinksComeOutAsStored) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "links/\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(tree(work_ + "/links"),
-            "file.txt=contents\nhard.txt=contents\nsub/\nsub/up -> ../file.txt\n");
+  EXPECT_EQ(
+      tree(work_ + "/links"),
+      "file.txt=contents\nhard.txt=contents\nsub/\nsub/up -> ../file.txt\n");
   struct stat file, hard;
   ASSERT_EQ(lstat((work_ + "/links/file.txt").c_str(), &file), 0);
   ASSERT_EQ(lstat((work_ + "/links/hard.txt").c_str(), &hard), 0);
@@ -599,8 +600,8 @@ TEST_F(LegacyTest, LhaMethodsBsdtarLacksGoToLhasa) {
 TEST_F(LegacyTest, ToolsFallBackInTheirOrder) {
   SKIP_WITHOUT("unar bsdtar lhasa nomarch",
                "unar libarchive-tools lhasa nomarch");
-  for (const char* tool : { "unar", "lhasa", "cat", "rm", "mv", "rmdir",
-                            "chmod", "od", "tail" }) {
+  for (const char* tool :
+       { "unar", "lhasa", "cat", "rm", "mv", "rmdir", "chmod", "od", "tail" }) {
     ASSERT_EQ(symlink(("/usr/bin/" + std::string(tool)).c_str(),
                       (bin_ + "/" + tool).c_str()),
               0);
@@ -645,8 +646,8 @@ TEST_F(LegacyTest, RarPasswordsReachUnar) {
              0755);
   env_["ROOT"] = root_;
   env_["PLIX_PASSWORD"] = "se cret";
-  std::string kdf = vint(0) + vint(0) + std::string(1, '\x0f') +
-                    std::string(16, 's');
+  std::string kdf =
+      vint(0) + vint(0) + std::string(1, '\x0f') + std::string(16, 's');
   const struct {
     const char* label;
     std::string bytes;
@@ -660,8 +661,7 @@ TEST_F(LegacyTest, RarPasswordsReachUnar) {
     const run_result r = plix({ "enc.rar" });
     EXPECT_EQ(r.out, "out.txt\n") << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(root_ + "/args"),
-              "-D|-r|-nr|-q|-p|se cret|/dev/fd/3|");
+    EXPECT_EQ(read_file(root_ + "/args"), "-D|-r|-nr|-q|-p|se cret|/dev/fd/3|");
     unlink((work_ + "/out.txt").c_str());
   }
 }
@@ -742,9 +742,10 @@ TEST_F(LegacyTest, HostileNamesStayInside) {
     { "evil.zoo", zoo_archive(with_member(flat, "evil.zoo")) },
     { "evil.alz", alz_archive(with_member(deep, "evil.alz")) },
     // A folder named "..", and a member named like the archive.
-    { "evil.sit", sit_archive({ { "..", "", S_IFDIR | 0755 },
-                                { "../dd.txt", "dotdot", S_IFREG | 0644 },
-                                { "evil.sit", "inner evil.sit", S_IFREG | 0644 } }) },
+    { "evil.sit",
+      sit_archive({ { "..", "", S_IFDIR | 0755 },
+                    { "../dd.txt", "dotdot", S_IFREG | 0644 },
+                    { "evil.sit", "inner evil.sit", S_IFREG | 0644 } }) },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -758,7 +759,8 @@ TEST_F(LegacyTest, HostileNamesStayInside) {
                   path == "work/evil")
           << path;
     }
-    EXPECT_EQ(read_file(work_ + "/evil/" + row.name), "inner " + std::string(row.name));
+    EXPECT_EQ(read_file(work_ + "/evil/" + row.name),
+              "inner " + std::string(row.name));
     remove_all(work_ + "/evil");
     unlink((work_ + "/" + row.name).c_str());
   }
