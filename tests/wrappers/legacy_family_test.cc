@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "wrappers/wrapper_fixture.h"
@@ -54,9 +55,14 @@ struct rar5_member {
   bool hard_link = false;
 };
 
-std::string rar5_archive(const std::vector<rar5_member>& members) {
+// volume is the number of a set's volume from 0, -1 for a plain archive;
+// each member lies whole in one volume.
+std::string rar5_archive(const std::vector<rar5_member>& members,
+                         int volume = -1, bool last = true) {
   std::string out("Rar!\x1a\x07\x01\x00", 8);
-  out += rar5_header(1, vint(0));
+  out += rar5_header(1, volume < 0    ? vint(0)
+                        : volume == 0 ? vint(1)
+                                      : vint(1 | 2) + vint(volume));
   for (const rar5_member& m : members) {
     const bool dir = (m.mode & S_IFMT) == S_IFDIR;
     const bool link = (m.mode & S_IFMT) == S_IFLNK || m.hard_link;
@@ -74,7 +80,7 @@ std::string rar5_archive(const std::vector<rar5_member>& members) {
     }
     out += rar5_header(2, fields, extra, &data);
   }
-  return out + rar5_header(5, vint(0));
+  return out + rar5_header(5, vint(last ? 0 : 1));
 }
 
 // The fixture tree with a member named like the archive beside it.
@@ -358,18 +364,22 @@ TEST_F(LegacyTest, SetWithItsLastVolumeCutShortFails) {
   SKIP_WITHOUT("unar", "unar");
   const std::vector<rar_member> one(kRarTree.begin(), kRarTree.begin() + 2);
   const std::vector<rar_member> two(kRarTree.begin() + 2, kRarTree.end());
-  const std::string first = rar_archive(one, 0x111, false);
-  const std::string second = rar_archive(two, 0x11, true);
-  for (const size_t keep :
-       { second.size() / 2, second.size() - 7, second.size() - 1 }) {
-    SCOPED_TRACE(keep);
-    write_file(work_ + "/demo.part1.rar", first);
-    write_file(work_ + "/demo.part2.rar", second.substr(0, keep));
-    const run_result r = plix({ "-c", "-u", "demo.part1.rar" });
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(names(work_), "demo.part1.rar\ndemo.part2.rar\n") << r.err;
-    EXPECT_TRUE(read_file(work_ + "/demo.part1.rar") == first);
+  for (const auto& [first, second, end] :
+       { std::tuple<std::string, std::string, size_t>{
+             rar_archive(one, 0x111, false), rar_archive(two, 0x11, true), 7 },
+         { rar5_archive(as_rar5(one), 0, false),
+           rar5_archive(as_rar5(two), 1, true), 8 } }) {
+    for (const size_t keep :
+         { second.size() / 2, second.size() - end, second.size() - 1 }) {
+      SCOPED_TRACE(first.substr(0, 7) + std::to_string(keep));
+      write_file(work_ + "/demo.part1.rar", first);
+      write_file(work_ + "/demo.part2.rar", second.substr(0, keep));
+      const run_result r = plix({ "-c", "-u", "demo.part1.rar" });
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(names(work_), "demo.part1.rar\ndemo.part2.rar\n") << r.err;
+      EXPECT_TRUE(read_file(work_ + "/demo.part1.rar") == first);
+    }
   }
 }
 
@@ -431,27 +441,32 @@ TEST_F(LegacyTest, MembersNamedLikeTheVolumesOfASetComeOutWhole) {
     { "demo.part2.rar", "inner two", S_IFREG | 0644 },
     { ".hidden", "hidden", S_IFREG | 0644 },
   };
-  const std::string first = rar_archive(one, 0x111, false);
-  const std::string second = rar_archive(two, 0x11, true);
   const std::string expected =
       ".hidden=hidden\na.txt=alpha\ndemo.part1.rar=inner one\n"
       "demo.part2.rar=inner two\n";
-  for (const bool terminal : { false, true }) {
-    SCOPED_TRACE(terminal ? "terminal" : "no terminal");
-    write_file(work_ + "/demo.part1.rar", first);
-    write_file(work_ + "/demo.part2.rar", second);
-    if (terminal) {
-      EXPECT_EQ(plix_on_terminal({ "demo.part2.rar" }).status, 0);
-    } else {
-      const run_result r = plix({ "demo.part2.rar" });
-      EXPECT_EQ(r.err, "");
-      EXPECT_EQ(r.out, "demo/\n");
-      EXPECT_EQ(r.status, 0);
+  for (const auto& [first, second] :
+       { std::pair<std::string, std::string>{ rar_archive(one, 0x111, false),
+                                              rar_archive(two, 0x11, true) },
+         { rar5_archive(as_rar5(one), 0, false),
+           rar5_archive(as_rar5(two), 1, true) } }) {
+    for (const bool terminal : { false, true }) {
+      SCOPED_TRACE(std::string(terminal ? "terminal " : "no terminal ") +
+                   first.substr(0, 7));
+      write_file(work_ + "/demo.part1.rar", first);
+      write_file(work_ + "/demo.part2.rar", second);
+      if (terminal) {
+        EXPECT_EQ(plix_on_terminal({ "demo.part2.rar" }).status, 0);
+      } else {
+        const run_result r = plix({ "demo.part2.rar" });
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "demo/\n");
+        EXPECT_EQ(r.status, 0);
+      }
+      EXPECT_EQ(tree(work_ + "/demo"), expected);
+      EXPECT_TRUE(read_file(work_ + "/demo.part1.rar") == first);
+      EXPECT_TRUE(read_file(work_ + "/demo.part2.rar") == second);
+      remove_all(work_ + "/demo");
     }
-    EXPECT_EQ(tree(work_ + "/demo"), expected);
-    EXPECT_TRUE(read_file(work_ + "/demo.part1.rar") == first);
-    EXPECT_TRUE(read_file(work_ + "/demo.part2.rar") == second);
-    remove_all(work_ + "/demo");
   }
 }
 
