@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
 
 namespace plix {
 
@@ -10,9 +8,14 @@ namespace plix {
 // child without running the parent's exit handlers a second time.
 extern bool in_child_process;
 
-// One direct write of text on descriptor fd. A failed or short write of a
-// diagnostic or a result line has nowhere better to be reported.
+// write_all of a diagnostic, whose failure has nowhere better to be
+// reported. A signal caught meanwhile (the handlers do not restart
+// system calls) or a partial write loses nothing of it.
 void put_fd(int fd, const char* text, std::size_t length);
+
+// Writes all of text on descriptor fd, going on after a partial write.
+// False when that failed, with errno telling why.
+bool write_all(int fd, const char* text, std::size_t length);
 
 // Writes "plix: message[ (strerror)][: subject]" on standard error, piece by
 // piece and unbuffered. errnum 0 means no system error, a null subject none.
@@ -22,20 +25,6 @@ bool err(const char* message, int errnum, const char* subject);
 
 // err, then ends the process (or the child that calls it) with status 1.
 [[noreturn]] void fatal(const char* message, int errnum, const char* subject);
-
-// malloc that never returns null: exhaustion is fatal.
-void* must_alloc(std::size_t size);
-
-// An exactly sized character buffer from must_alloc.
-inline char* must_alloc_chars(std::size_t size) {
-  return static_cast<char*>(must_alloc(size));
-}
-
-struct free_deleter {
-  void operator()(void* block) const { std::free(block); }
-};
-// A heap string freed on every path out of its scope.
-using owned_str = std::unique_ptr<char, free_deleter>;
 
 // putenv: the string itself joins the environment and must live until exit.
 // false: reported as "failed to modify environment".
