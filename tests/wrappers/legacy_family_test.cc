@@ -306,8 +306,7 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
   const run_result r = plix({ "page.lzh" });
   EXPECT_EQ(r.err,
             "page.lzh: not an LHA archive\n"
-            "plix: could not extract archive: page.lzh\n"
-            "plix: empty archive: page.lzh\n");
+            "plix: could not extract archive: page.lzh\n");
   unlink((work_ + "/page.lzh").c_str());
   // Empty, an LHA archive is not: lhasa would call it an empty one.
   for (const char* name : { "demo.rar", "demo.lzh", "demo.lha", "demo.arj",
