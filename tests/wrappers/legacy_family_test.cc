@@ -382,6 +382,45 @@ TEST_F(LegacyTest, SetWithItsLastVolumeCutShortFails) {
   }
 }
 
+// An ARJ set, opened from any of its volumes, comes out whole and goes
+// whole under -u; a member named like a later volume comes out too, on
+// both branches; a volume cut short fails and every volume stays.
+TEST_F(LegacyTest, ArjSetsComeOutWhole) {
+  SKIP_WITHOUT("arj script", "arj bsdutils");
+  write_file(src_ + "/noise.bin", noise(150000));
+  write_file(src_ + "/demo.a02", "inner demo.a02");
+  const std::string set = root_ + "/set";
+  make_dir(set);
+  // The member named like the last volume lies in the first, so that it
+  // comes out before arj reads that volume.
+  sh(src_,
+     "arj a -r -y -v60k \"$out\" demo.a02 a.txt 'with space.txt' 'sub/*' "
+     "noise.bin >/dev/null && arj l \"$out\" | grep -q '^demo[.]a02 '",
+     set + "/demo.arj");
+  ASSERT_EQ(names(set), "demo.a01\ndemo.a02\ndemo.arj\n");
+  const std::string expected = tree(src_);
+  for (const char* operand : { "demo.arj", "demo.a02" }) {
+    SCOPED_TRACE(operand);
+    sh(set, "cp -- * \"$out\"", work_);
+    expect_set_extracts(operand, expected);
+    sh(set, "cp -- * \"$out\"", work_);
+    const run_result t = plix_on_terminal({ operand });
+    EXPECT_EQ(t.status, 0) << t.out;
+    EXPECT_EQ(tree(work_ + "/demo"), expected) << t.out;
+    remove_all(work_ + "/demo");
+    EXPECT_EQ(names(work_), "demo.a01\ndemo.a02\ndemo.arj\n");
+    EXPECT_TRUE(read_file(work_ + "/demo.a02") == read_file(set + "/demo.a02"));
+    remove_all(work_);
+    make_dir(work_);
+  }
+  sh(set, "cp -- * \"$out\" && head -c 30000 demo.a01 >\"$out/demo.a01\"",
+     work_);
+  const run_result r = plix({ "-c", "-u", "demo.arj" });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(names(work_), "demo.a01\ndemo.a02\ndemo.arj\n");
+}
+
 // A member named like its archive comes out whole, through unar (RAR 4,
 // ARC, Zoo, ALZip), bsdtar (RAR 5, LHA), lhasa (PMarc's method) and arj,
 // and the archive stays as it was.

@@ -471,6 +471,7 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     { "part1.rar", "unar not found: install the Debian package unar" },
     { "deb", "dpkg-deb not found: install the Debian package dpkg" },
     { "arj", "arj not found: install the Debian package arj" },
+    { "a01", "arj not found: install the Debian package arj" },
     { "cbr", "unar not found: install the Debian package unar" },
     { "arc", "unar not found: install the Debian package unar or nomarch" },
     { "zoo", "unar not found: install the Debian package unar" },
