@@ -272,7 +272,8 @@ TEST_F(WrappersTest, UnlinkLeavesSiblingArchivesOfOtherNamesAlone) {
 }
 
 // Names that only look like a volume of a set, or that lie about the
-// compression, and a zip method that unzip lacks: each still extracts whole.
+// compression: each still extracts whole. (The zip methods that unzip lacks
+// have a test of their own with the zip family.)
 TEST_F(WrappersTest, MisleadingNamesAndUncommonMethodsStillExtract) {
   SKIP_WITHOUT("bsdtar 7zz unzip unar", "libarchive-tools 7zip unzip unar");
   const struct {
@@ -283,7 +284,6 @@ TEST_F(WrappersTest, MisleadingNamesAndUncommonMethodsStillExtract) {
     { "plain.tgz", "tar -cf \"$out\" *" },
     { "notes.z10.7z", "7zz a -bso0 \"$out\" *" },
     { "lib.7z.2.jar", "7zz a -bso0 -tzip \"$out\" *" },
-    { "ppmd.zip", "7zz a -bso0 -tzip -mm=PPMd \"$out\" *" },
     { "counterpart1.rar", "" },
     { "v.r10.rar", "" },
   };

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,221 @@ TEST_P(ZipFamilyTest, OwnerCanRemoveWhatCameOut) {
 
 INSTANTIATE_TEST_SUITE_P(Extensions, ZipFamilyTest, ::testing::ValuesIn(kFamily),
                          [](const auto& p) { return label(p.param); });
+
+// A zip written byte by byte, stored, for what no tool writes on purpose.
+struct zip_entry {
+  std::string name;
+  std::string data;
+  uint16_t made_by;     // high byte: 0 MS-DOS, 3 Unix
+  uint32_t attributes;  // external: MS-DOS bits low, Unix mode high
+};
+
+std::string zip_archive(const std::vector<zip_entry>& entries) {
+  std::string out;
+  std::string central;
+  for (const zip_entry& e : entries) {
+    std::string common;
+    put(common, 20, 2);      // version needed
+    put(common, 0, 2);       // flags
+    put(common, 0, 2);       // stored
+    put(common, 0, 2);       // time
+    put(common, 0x5021, 2);  // 2020-01-01
+    put(common, crc32(e.data), 4);
+    put(common, e.data.size(), 4);
+    put(common, e.data.size(), 4);
+    put(common, e.name.size(), 2);
+    put(common, 0, 2);  // extra field
+    std::string head;
+    put(central, 0x02014b50, 4);
+    put(central, e.made_by, 2);
+    central += common;
+    put(central, 0, 2);  // comment
+    put(central, 0, 2);  // disk
+    put(central, 0, 2);  // internal attributes
+    put(central, e.attributes, 4);
+    put(central, out.size(), 4);
+    central += e.name;
+    put(out, 0x04034b50, 4);
+    out += common + e.name + e.data;
+  }
+  std::string end;
+  put(end, 0x06054b50, 4);
+  put(end, 0, 4);
+  put(end, entries.size(), 2);
+  put(end, entries.size(), 2);
+  put(end, central.size(), 4);
+  put(end, out.size(), 4);
+  put(end, 0, 2);
+  return out + central + end;
+}
+
+class ZipFaultTest : public WrappersTest {
+ protected:
+  // plix's PATH then holds only these tools and the few that the wrapper
+  // needs beside them, so that a test shows which tool read the archive.
+  void only_tools(const std::string& tools) {
+    const std::string dir = root_ + "/tools";
+    make_dir(dir);
+    std::istringstream words(tools +
+                             " sh chmod rm find readlink ln dd od");
+    for (std::string tool; words >> tool;) {
+      for (const char* at : { "/usr/bin/", "/bin/" }) {
+        if (access((at + tool).c_str(), X_OK) == 0) {
+          ASSERT_EQ(symlink((at + tool).c_str(), (dir + "/" + tool).c_str()),
+                    0);
+          break;
+        }
+      }
+    }
+    path_ = env_["PATH"];
+    env_["PATH"] = dir;
+  }
+
+  // Every tool again, for the next case.
+  void all_tools() {
+    env_["PATH"] = path_;
+    remove_all(root_ + "/tools");
+  }
+
+  std::string path_;
+
+  // The compression method of every member named name in the archive at
+  // path, as 7-Zip lists it.
+  std::string methods(const std::string& path, const std::string& name) {
+    sh(root_,
+       "7zz l -slt \"$out\" | sed -n '\\,^Path = " + name +
+           "$,,/^$/s/^Method = \\([^:]*\\).*/\\1/p' >\"$out.methods\"",
+       path);
+    return read_file(path + ".methods");
+  }
+};
+
+// A text of some kilobytes, so that a compressor really compresses it.
+std::string prose() {
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    text += "line " + std::to_string(i) + " of a text that compresses well\n";
+  }
+  return text;
+}
+
+// unzip lacks PPMd and LZMA (status 81); each of the tools behind it reads
+// them, and the archive comes out whole and quietly through either alone.
+TEST_F(ZipFaultTest, MethodsUnzipLacksGoToTheToolsBehindIt) {
+  SKIP_WITHOUT("7zz unzip bsdtar", "7zip unzip libarchive-tools");
+  write_file(src_ + "/a.txt", prose());
+  write_file(src_ + "/sub/c.txt", prose() + prose());
+  const std::string expected = tree(src_);
+  const struct {
+    const char* method;
+    const char* behind;
+  } rows[] = {
+    { "PPMd", "bsdtar" }, { "PPMd", "7zz" },
+    { "LZMA", "bsdtar" }, { "LZMA", "7zz" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.method) + " through unzip and " + row.behind);
+    const std::string zip = root_ + "/" + row.method + ".zip";
+    sh(src_, std::string("7zz a -bso0 -bsp0 -tzip -mm=") + row.method +
+                 " \"$out\" *",
+       zip);
+    ASSERT_EQ(methods(zip, "a.txt"), std::string(row.method) + "\n");
+    ASSERT_NE(methods(zip, "sub/c.txt").find(row.method), std::string::npos);
+    only_tools(std::string("unzip ") + row.behind);
+    write_file(work_ + "/demo.zip", read_file(zip));
+    expect_extracts({ "demo.zip" }, "demo/", expected);
+    all_tools();
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
+// What unzip fails on although every member is there: data before the
+// archive (status 1), and a directory marked only by its MS-DOS attribute,
+// which unzip makes a file and then cannot enter (status 2).
+TEST_F(ZipFaultTest, ArchivesUnzipFailsOnComeOutWholeThroughTheOthers) {
+  SKIP_WITHOUT("zip unzip bsdtar 7zz", "zip unzip libarchive-tools 7zip");
+  sh(src_, "zip -qry ../plain.zip .", root_);
+  const std::string padded = "this is no part of the archive\n" +
+                             read_file(root_ + "/plain.zip");
+  const std::string msdos = zip_archive({
+    { "abc", "", 0x0014, 0x20 },
+    { "def", "", 0x0014, 0x10 },
+    { "def/foo", "foo", 0x0014, 0x20 },
+  });
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::string expected;
+  } archives[] = {
+    { "data before the archive", padded, kTree },
+    { "MS-DOS directory", msdos, "abc=\ndef/\ndef/foo=foo\n" },
+  };
+  for (const auto& archive : archives) {
+    for (const char* behind : { "bsdtar", "7zz" }) {
+      SCOPED_TRACE(std::string(archive.label) + ", then " + behind);
+      only_tools(std::string("unzip ") + behind);
+      write_file(work_ + "/demo.zip", archive.bytes);
+      expect_extracts({ "demo.zip" }, "demo/", archive.expected);
+      all_tools();
+      remove_all(work_);
+      make_dir(work_);
+    }
+  }
+}
+
+// Names in UTF-8 come out in UTF-8 under the C locale too (plix runs here
+// without LANG), on both branches.
+TEST_F(ZipFaultTest, Utf8NamesStayUtf8InTheCLocale) {
+  SKIP_WITHOUT("7zz unzip script", "7zip unzip bsdutils");
+  write_file(src_ + "/\xc3\xbc" "ber.txt", "uber");
+  write_file(src_ + "/sub/\xe8\xa1\xa8.txt", "table");
+  sh(src_, "LC_ALL=C.UTF-8 7zz a -bso0 -bsp0 -tzip \"$out\" *",
+     work_ + "/demo.zip");
+  const std::string expected = tree(src_);
+  expect_extracts({ "demo.zip" }, "demo/", expected);
+  remove_all(work_ + "/demo");
+  const run_result t = plix_on_terminal({ "demo.zip" });
+  EXPECT_EQ(t.status, 0) << t.out;
+  EXPECT_EQ(tree(work_ + "/demo"), expected) << t.out;
+}
+
+// Links come out with the targets the archive stores: one that climbs with
+// ".." and stays in the tree, and an absolute one, through every tool.
+TEST_F(ZipFaultTest, LinksKeepTheTargetsTheArchiveStores) {
+  SKIP_WITHOUT("7zz unzip bsdtar xorriso zip",
+               "7zip unzip libarchive-tools xorriso zip");
+  ASSERT_EQ(symlink("../a.txt", (src_ + "/sub/up").c_str()), 0);
+  ASSERT_EQ(symlink("/etc/hostname", (src_ + "/abs").c_str()), 0);
+  const std::string expected = tree(src_);
+  const struct {
+    const char* name;
+    const char* make;
+    const char* tools;
+  } rows[] = {
+    { "demo.7z", "7zz a -bso0 -bsp0 -snl \"$out\" *", "7zz" },
+    { "demo.zip", "zip -qry \"$out\" .", "unzip" },
+    { "demo.zip", "7zz a -bso0 -bsp0 -snl -tzip -mm=PPMd \"$out\" *",
+      "unzip 7zz" },
+    { "demo.zip", "7zz a -bso0 -bsp0 -snl -tzip -mm=PPMd \"$out\" *",
+      "unzip bsdtar" },
+    { "demo.iso", "xorriso -as mkisofs -quiet -R -o \"$out\" .", "bsdtar" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " through " + row.tools);
+    sh(src_, row.make, work_ + "/" + row.name);
+    only_tools(row.tools);
+    expect_extracts({ row.name }, "demo/", expected);
+    all_tools();
+    remove_all(work_);
+    make_dir(work_);
+  }
+  // On a terminal the zip goes to 7-Zip.
+  sh(src_, "zip -qry \"$out\" .", work_ + "/demo.zip");
+  const run_result t = plix_on_terminal({ "demo.zip" });
+  EXPECT_EQ(t.status, 0) << t.out;
+  EXPECT_EQ(tree(work_ + "/demo"), expected) << t.out;
+}
 
 }  // namespace
 }  // namespace plix_test
