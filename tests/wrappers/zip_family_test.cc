@@ -340,5 +340,49 @@ TEST_F(ZipFaultTest, LinksKeepTheTargetsTheArchiveStores) {
   EXPECT_EQ(tree(work_ + "/demo"), expected) << t.out;
 }
 
+// PLIX_PASSWORD opens an encrypted archive on both branches, and never
+// shows on a command line: the tools are stand-ins here that record their
+// arguments before they run the real one.
+TEST_F(ZipFaultTest, PasswordFromTheEnvironmentNeverOnACommandLine) {
+  SKIP_WITHOUT("zip 7zz unzip script", "zip 7zip unzip bsdutils");
+  only_tools("");
+  for (const char* tool : { "7zz", "unzip", "bsdtar" }) {
+    write_file(root_ + "/tools/" + tool,
+               std::string("#!/bin/sh\nprintf '%s\\n' \"$*\" >>'") + root_ +
+                   "/argv'\nexec /usr/bin/" + tool + " \"$@\"\n",
+               0755);
+  }
+  const struct {
+    const char* name;
+    const char* make;
+  } rows[] = {
+    { "enc.zip", "zip -q -P s3cr3t \"$out\" a.txt" },
+    { "enc.7z", "7zz a -bso0 -ps3cr3t \"$out\" a.txt" },
+    { "hidden.7z", "7zz a -bso0 -ps3cr3t -mhe=on \"$out\" a.txt" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    sh(src_, row.make, work_ + "/" + row.name);
+    env_["PLIX_PASSWORD"] = "s3cr3t";
+    expect_extracts({ row.name }, "a.txt", "alpha");
+    unlink((work_ + "/a.txt").c_str());
+    const run_result t = plix_on_terminal({ row.name });
+    EXPECT_EQ(t.status, 0) << t.out;
+    EXPECT_EQ(read_file(work_ + "/a.txt"), "alpha") << t.out;
+    unlink((work_ + "/a.txt").c_str());
+
+    env_["PLIX_PASSWORD"] = "wrong";
+    const run_result r = plix({ "-c", row.name });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(names(work_), std::string(row.name) + "\n");
+    unlink((work_ + "/" + row.name).c_str());
+  }
+  const std::string argv = read_file(root_ + "/argv");
+  EXPECT_NE(argv.find("x -y"), std::string::npos) << argv;
+  EXPECT_EQ(argv.find("s3cr3t"), std::string::npos) << argv;
+  EXPECT_EQ(argv.find("wrong"), std::string::npos) << argv;
+}
+
 }  // namespace
 }  // namespace plix_test
