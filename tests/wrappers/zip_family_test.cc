@@ -384,5 +384,63 @@ TEST_F(ZipFaultTest, PasswordFromTheEnvironmentNeverOnACommandLine) {
   EXPECT_EQ(argv.find("wrong"), std::string::npos) << argv;
 }
 
+// An image comes out as its richest file system holds it: Rock Ridge
+// directories that ISO 9660 had to relocate back in their place, zisofs
+// files inflated, and UDF names where ISO 9660 has only short ones.
+TEST_F(ZipFaultTest, ImagesComeOutAsTheirFileSystemsHoldThem) {
+  SKIP_WITHOUT("genisoimage xorriso bsdtar 7zz",
+               "genisoimage xorriso libarchive-tools 7zip");
+  const std::string zisofs_magic("\x37\xe4\x53\x96\xc9\xdb\xd6\x07", 8);
+  const struct {
+    const char* label;
+    const char* make;
+    std::string mark;  // in the image's bytes: it is what the row names
+  } rows[] = {
+    { "relocated directories", "genisoimage -quiet -R -o \"$out\" .",
+      "rr_moved" },
+    { "zisofs",
+      "xorriso -outdev \"$out\" -map . / -set_filter_r --zisofs / -- "
+      "-commit >/dev/null 2>&1",
+      zisofs_magic },
+    { "UDF beside short ISO 9660 names",
+      "genisoimage -quiet -udf -o \"$out\" .", "NSR02" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string dir = root_ + "/" + row.label;
+    make_dir(dir);
+    write_file(dir + "/top.txt", "top");
+    if (row.mark == "rr_moved") {
+      std::string deep = dir;
+      for (const char* name : { "a", "b", "c", "d", "e", "f", "g", "h", "i" }) {
+        deep += std::string("/") + name;
+        make_dir(deep);
+      }
+      write_file(deep + "/deep.txt", "deep");
+    } else if (row.mark == zisofs_magic) {
+      std::string big;
+      for (int i = 0; i < 10; ++i) {
+        big += prose();
+      }
+      write_file(dir + "/big.txt", big);
+    } else {
+      sh(src_, "cp -R . \"$out\"", dir);
+    }
+    const std::string image = root_ + "/made.iso";
+    unlink(image.c_str());
+    sh(dir, row.make, image);
+    const std::string bytes = read_file(image);
+    ASSERT_NE(bytes.find(row.mark), std::string::npos);
+    write_file(work_ + "/demo.iso", bytes);
+    const run_result r = plix({ "demo.iso" });
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "demo/\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(tree(work_ + "/demo") == tree(dir)) << names(work_ + "/demo");
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
 }  // namespace
 }  // namespace plix_test
