@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -437,6 +438,50 @@ TEST_F(ZipFaultTest, ImagesComeOutAsTheirFileSystemsHoldThem) {
     EXPECT_EQ(r.out, "demo/\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(tree(work_ + "/demo") == tree(dir)) << names(work_ + "/demo");
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
+// Members named like the volumes of their own set come out whole beside
+// the others, on both branches, and every volume stays as it was.
+TEST_F(ZipFaultTest, MembersNamedLikeVolumesComeOutWhole) {
+  SKIP_WITHOUT("zip 7zz script", "zip 7zip bsdutils");
+  write_file(src_ + "/noise.bin", noise(200000));
+  const struct {
+    const char* first;
+    const char* make;
+    std::vector<std::string> members;
+  } rows[] = {
+    { "demo.zip", "zip -qr -s 64k \"$out\" *",
+      { "demo.zip", "demo.z01", "demo.z02" } },
+    { "demo.7z.001", "7zz a -bso0 -bsp0 -v64k \"${out%.001}\" *",
+      { "demo.7z.001", "demo.7z.002" } },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.first);
+    const std::string dir = root_ + "/" + row.first;
+    sh(src_, "cp -R . \"$out\"", dir);
+    for (const std::string& member : row.members) {
+      write_file(dir + "/" + member, "inner " + member);
+    }
+    const std::string set = root_ + "/set";
+    make_dir(set);
+    sh(dir, row.make, set + "/" + row.first);
+    const std::string volumes = names(set);
+    ASSERT_GE(std::count(volumes.begin(), volumes.end(), '\n'), 2) << volumes;
+    sh(set, "cp -- * \"$out\"", work_);
+    const run_result r = plix({ row.first });
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "demo/\n");
+    EXPECT_TRUE(tree(work_ + "/demo") == tree(dir)) << names(work_ + "/demo");
+    remove_all(work_ + "/demo");
+    const run_result t = plix_on_terminal({ row.first });
+    EXPECT_EQ(t.status, 0) << t.out;
+    EXPECT_TRUE(tree(work_ + "/demo") == tree(dir)) << names(work_ + "/demo");
+    remove_all(work_ + "/demo");
+    EXPECT_TRUE(tree(work_) == tree(set)) << names(work_);
+    remove_all(set);
     remove_all(work_);
     make_dir(work_);
   }
