@@ -106,6 +106,7 @@ const format_row kFormats[] = {
     "wimlib-imagex 7zz", "wimtools 7zip", "" },
   { "Esd", "esd", "wimlib-imagex capture . \"$out\" --solid >/dev/null",
     "wimlib-imagex 7zz", "wimtools 7zip", "" },
+  { "Msi", "msi", kMsiMake, "wixl msiextract", "wixl msitools", "" },
   { "Squashfs", "squashfs", "mksquashfs . \"$out\" -quiet -no-progress",
     "mksquashfs unsquashfs", "squashfs-tools", "" },
   { "Sqsh", "sqsh", "mksquashfs . \"$out\" -quiet -no-progress",

@@ -66,6 +66,7 @@ const family_row kFamily[] = {
     "wimtools 7zip" },
   { "esd", "wimlib-imagex capture . \"$out\" --solid >/dev/null",
     "wimlib-imagex 7zz", "wimtools 7zip" },
+  { "msi", kMsiMake, "wixl msiextract", "wixl msitools" },
   { "squashfs", kSquashfs, "mksquashfs unsquashfs", "squashfs-tools" },
   { "sqsh", kSquashfs, "mksquashfs unsquashfs", "squashfs-tools" },
   { "snap", kSquashfs, "mksquashfs unsquashfs", "squashfs-tools" },
