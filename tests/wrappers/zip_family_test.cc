@@ -488,5 +488,39 @@ TEST_F(ZipFaultTest, MembersNamedLikeVolumesComeOutWhole) {
   }
 }
 
+// 7-Zip serves as 7zz, or as 7z or 7za of p7zip, and unzip serves on a
+// terminal too when 7-Zip is absent: each alone extracts the archive whole.
+TEST_F(ZipFaultTest, EachToolAloneServes) {
+  SKIP_WITHOUT("7zz 7z 7za unzip zip script",
+               "7zip p7zip-full unzip zip bsdutils");
+  sh(src_, "7zz a -bso0 -bsp0 \"$out\" *", root_ + "/demo.7z");
+  sh(src_, "zip -qry \"$out\" .", root_ + "/demo.zip");
+  const struct {
+    const char* name;
+    const char* tool;
+    bool terminal;
+  } rows[] = {
+    { "demo.7z", "7z", false },    { "demo.7z", "7za", true },
+    { "demo.zip", "7z", false },   { "demo.zip", "7za", true },
+    { "demo.zip", "unzip", true }, { "demo.zip", "unzip", false },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " through " + row.tool +
+                 (row.terminal ? " on a terminal" : ""));
+    write_file(work_ + "/" + row.name, read_file(root_ + "/" + row.name));
+    only_tools(row.tool);
+    if (row.terminal) {
+      const run_result t = plix_on_terminal({ row.name });
+      EXPECT_EQ(t.status, 0) << t.out;
+      EXPECT_EQ(tree(work_ + "/demo"), kTree) << t.out;
+    } else {
+      expect_extracts({ row.name }, "demo/", kTree);
+    }
+    all_tools();
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
 }  // namespace
 }  // namespace plix_test
