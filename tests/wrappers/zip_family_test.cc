@@ -298,7 +298,11 @@ TEST_F(ZipFaultTest, Utf8NamesStayUtf8InTheCLocale) {
   sh(src_, "LC_ALL=C.UTF-8 7zz a -bso0 -bsp0 -tzip \"$out\" *",
      work_ + "/demo.zip");
   const std::string expected = tree(src_);
+  // unzip alone: in the C locale it would write "#U00fc" for the name and
+  // exit 1, leaving the archive to the tools behind it.
+  only_tools("unzip");
   expect_extracts({ "demo.zip" }, "demo/", expected);
+  all_tools();
   remove_all(work_ + "/demo");
   const run_result t = plix_on_terminal({ "demo.zip" });
   EXPECT_EQ(t.status, 0) << t.out;
