@@ -526,5 +526,20 @@ TEST_F(ZipFaultTest, EachToolAloneServes) {
   }
 }
 
+// A 7z archive through the ARM64 filter, which of the Debian tools only
+// 7-Zip reads (bsdtar: "Unexpected codec ID").
+TEST_F(ZipFaultTest, SevenZipFiltersOnlySevenZipReads) {
+  SKIP_WITHOUT("7zz", "7zip");
+  write_file(src_ + "/program", noise(20000));
+  const std::string archive = root_ + "/demo.7z";
+  sh(src_, "7zz a -bso0 -bsp0 -m0=ARM64 -m1=LZMA2 \"$out\" *", archive);
+  sh(root_, "7zz l -slt \"$out\" | grep -q '^Method = ARM64 LZMA2'", archive);
+  write_file(work_ + "/demo.7z", read_file(archive));
+  const run_result r = plix({ "demo.7z" });
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "demo/\n");
+  EXPECT_TRUE(tree(work_ + "/demo") == tree(src_)) << names(work_ + "/demo");
+}
+
 }  // namespace
 }  // namespace plix_test
