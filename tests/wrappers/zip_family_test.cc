@@ -310,31 +310,48 @@ TEST_F(ZipFaultTest, Utf8NamesStayUtf8InTheCLocale) {
 }
 
 // Links come out with the targets the archive stores: one that climbs with
-// ".." and stays in the tree, and an absolute one, through every tool.
+// ".." and stays in the tree, one that leaves it, and an absolute one,
+// through every tool: 7-Zip refuses the one that leaves the tree, and
+// bsdtar then reads a zip or 7z archive again in its place.
 TEST_F(ZipFaultTest, LinksKeepTheTargetsTheArchiveStores) {
   SKIP_WITHOUT("7zz unzip bsdtar xorriso zip",
                "7zip unzip libarchive-tools xorriso zip");
+  // Compressible, so that a PPMd zip is one that unzip cannot read.
+  write_file(src_ + "/a.txt", prose());
   ASSERT_EQ(symlink("../a.txt", (src_ + "/sub/up").c_str()), 0);
   ASSERT_EQ(symlink("/etc/hostname", (src_ + "/abs").c_str()), 0);
+  ASSERT_EQ(symlink("../beside", (src_ + "/out").c_str()), 0);
   const std::string expected = tree(src_);
+  std::string inside = expected;  // the tree without the link that leaves
+  replace_all(inside, "out -> ../beside\n", "");
   const struct {
     const char* name;
     const char* make;
     const char* tools;
+    const std::string& tree;
   } rows[] = {
-    { "demo.7z", "7zz a -bso0 -bsp0 -snl \"$out\" *", "7zz" },
-    { "demo.zip", "zip -qry \"$out\" .", "unzip" },
+    { "demo.7z", "7zz a -bso0 -bsp0 -snl '-x!out' \"$out\" *", "7zz", inside },
+    { "demo.7z", "7zz a -bso0 -bsp0 -snl \"$out\" *", "7zz bsdtar",
+      expected },
+    { "demo.zip", "zip -qry \"$out\" .", "unzip", expected },
+    { "demo.zip",
+      "7zz a -bso0 -bsp0 -snl -tzip -mm=PPMd '-x!out' \"$out\" *",
+      "unzip 7zz", inside },
     { "demo.zip", "7zz a -bso0 -bsp0 -snl -tzip -mm=PPMd \"$out\" *",
-      "unzip 7zz" },
-    { "demo.zip", "7zz a -bso0 -bsp0 -snl -tzip -mm=PPMd \"$out\" *",
-      "unzip bsdtar" },
-    { "demo.iso", "xorriso -as mkisofs -quiet -R -o \"$out\" .", "bsdtar" },
+      "unzip bsdtar", expected },
+    { "demo.zip", "7zz a -bso0 -bsp0 -snl -tzip \"$out\" *", "7zz bsdtar",
+      expected },
+    { "demo.iso", "xorriso -as mkisofs -quiet -R -o \"$out\" .", "bsdtar",
+      expected },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " through " + row.tools);
     sh(src_, row.make, work_ + "/" + row.name);
+    if (std::string(row.make).find("PPMd") != std::string::npos) {
+      ASSERT_EQ(methods(work_ + "/" + row.name, "a.txt"), "PPMd\n");
+    }
     only_tools(row.tools);
-    expect_extracts({ row.name }, "demo/", expected);
+    expect_extracts({ row.name }, "demo/", row.tree);
     all_tools();
     remove_all(work_);
     make_dir(work_);
