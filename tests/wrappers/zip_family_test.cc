@@ -72,7 +72,9 @@ const family_row kFamily[] = {
   { "snap", kSquashfs, "mksquashfs unsquashfs", "squashfs-tools" },
 };
 
-void PrintTo(const family_row& row, std::ostream* os) { *os << row.ext; }
+void PrintTo(const family_row& row, std::ostream* os) {
+  *os << row.ext;
+}
 
 std::string label(const family_row& row) {
   std::string text;
@@ -124,7 +126,8 @@ TEST_P(ZipFamilyTest, OwnerCanRemoveWhatCameOut) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Extensions, ZipFamilyTest, ::testing::ValuesIn(kFamily),
+INSTANTIATE_TEST_SUITE_P(Extensions, ZipFamilyTest,
+                         ::testing::ValuesIn(kFamily),
                          [](const auto& p) { return label(p.param); });
 
 // A zip written byte by byte, stored, for what no tool writes on purpose.
@@ -150,7 +153,6 @@ std::string zip_archive(const std::vector<zip_entry>& entries) {
     put(common, e.data.size(), 4);
     put(common, e.name.size(), 2);
     put(common, 0, 2);  // extra field
-    std::string head;
     put(central, 0x02014b50, 4);
     put(central, e.made_by, 2);
     central += common;
@@ -181,8 +183,7 @@ class ZipFaultTest : public WrappersTest {
   void only_tools(const std::string& tools) {
     const std::string dir = root_ + "/tools";
     make_dir(dir);
-    std::istringstream words(tools +
-                             " sh chmod rm find readlink ln dd od");
+    std::istringstream words(tools + " sh chmod rm find readlink ln dd od");
     for (std::string tool; words >> tool;) {
       for (const char* at : { "/usr/bin/", "/bin/" }) {
         if (access((at + tool).c_str(), X_OK) == 0) {
@@ -235,14 +236,16 @@ TEST_F(ZipFaultTest, MethodsUnzipLacksGoToTheToolsBehindIt) {
     const char* method;
     const char* behind;
   } rows[] = {
-    { "PPMd", "bsdtar" }, { "PPMd", "7zz" },
-    { "LZMA", "bsdtar" }, { "LZMA", "7zz" },
+    { "PPMd", "bsdtar" },
+    { "PPMd", "7zz" },
+    { "LZMA", "bsdtar" },
+    { "LZMA", "7zz" },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.method) + " through unzip and " + row.behind);
     const std::string zip = root_ + "/" + row.method + ".zip";
-    sh(src_, std::string("7zz a -bso0 -bsp0 -tzip -mm=") + row.method +
-                 " \"$out\" *",
+    sh(src_,
+       std::string("7zz a -bso0 -bsp0 -tzip -mm=") + row.method + " \"$out\" *",
        zip);
     ASSERT_EQ(methods(zip, "a.txt"), std::string(row.method) + "\n");
     ASSERT_NE(methods(zip, "sub/c.txt").find(row.method), std::string::npos);
@@ -261,12 +264,12 @@ TEST_F(ZipFaultTest, MethodsUnzipLacksGoToTheToolsBehindIt) {
 TEST_F(ZipFaultTest, ArchivesUnzipFailsOnComeOutWholeThroughTheOthers) {
   SKIP_WITHOUT("zip unzip bsdtar 7zz", "zip unzip libarchive-tools 7zip");
   sh(src_, "zip -qry ../plain.zip .", root_);
-  const std::string padded = "this is no part of the archive\n" +
-                             read_file(root_ + "/plain.zip");
+  const std::string padded =
+      "this is no part of the archive\n" + read_file(root_ + "/plain.zip");
   const std::string msdos = zip_archive({
-    { "abc", "", 0x0014, 0x20 },
-    { "def", "", 0x0014, 0x10 },
-    { "def/foo", "foo", 0x0014, 0x20 },
+      { "abc", "", 0x0014, 0x20 },
+      { "def", "", 0x0014, 0x10 },
+      { "def/foo", "foo", 0x0014, 0x20 },
   });
   const struct {
     const char* label;
@@ -293,7 +296,10 @@ TEST_F(ZipFaultTest, ArchivesUnzipFailsOnComeOutWholeThroughTheOthers) {
 // without LANG), on both branches.
 TEST_F(ZipFaultTest, Utf8NamesStayUtf8InTheCLocale) {
   SKIP_WITHOUT("7zz unzip script", "7zip unzip bsdutils");
-  write_file(src_ + "/\xc3\xbc" "ber.txt", "uber");
+  write_file(src_ +
+                 "/\xc3\xbc"
+                 "ber.txt",
+             "uber");
   write_file(src_ + "/sub/\xe8\xa1\xa8.txt", "table");
   sh(src_, "LC_ALL=C.UTF-8 7zz a -bso0 -bsp0 -tzip \"$out\" *",
      work_ + "/demo.zip");
@@ -331,11 +337,9 @@ TEST_F(ZipFaultTest, LinksKeepTheTargetsTheArchiveStores) {
     const std::string& tree;
   } rows[] = {
     { "demo.7z", "7zz a -bso0 -bsp0 -snl '-x!out' \"$out\" *", "7zz", inside },
-    { "demo.7z", "7zz a -bso0 -bsp0 -snl \"$out\" *", "7zz bsdtar",
-      expected },
+    { "demo.7z", "7zz a -bso0 -bsp0 -snl \"$out\" *", "7zz bsdtar", expected },
     { "demo.zip", "zip -qry \"$out\" .", "unzip", expected },
-    { "demo.zip",
-      "7zz a -bso0 -bsp0 -snl -tzip -mm=PPMd '-x!out' \"$out\" *",
+    { "demo.zip", "7zz a -bso0 -bsp0 -snl -tzip -mm=PPMd '-x!out' \"$out\" *",
       "unzip 7zz", inside },
     { "demo.zip", "7zz a -bso0 -bsp0 -snl -tzip -mm=PPMd \"$out\" *",
       "unzip bsdtar", expected },
@@ -475,9 +479,11 @@ TEST_F(ZipFaultTest, MembersNamedLikeVolumesComeOutWhole) {
     const char* make;
     std::vector<std::string> members;
   } rows[] = {
-    { "demo.zip", "zip -qr -s 64k \"$out\" *",
+    { "demo.zip",
+      "zip -qr -s 64k \"$out\" *",
       { "demo.zip", "demo.z01", "demo.z02" } },
-    { "demo.7z.001", "7zz a -bso0 -bsp0 -v64k \"${out%.001}\" *",
+    { "demo.7z.001",
+      "7zz a -bso0 -bsp0 -v64k \"${out%.001}\" *",
       { "demo.7z.001", "demo.7z.002" } },
   };
   for (const auto& row : rows) {
