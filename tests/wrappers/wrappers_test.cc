@@ -480,7 +480,9 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     { "zip", "7zz not found: install the Debian package 7zip or p7zip-full" },
     { "7z.001",
       "7zz not found: install the Debian package 7zip or p7zip-full" },
-    { "iso", "bsdtar not found: install the Debian package libarchive-tools" },
+    { "iso",
+      "bsdtar not found: install the Debian package libarchive-tools or "
+      "7zip" },
     { "wim", "7zz not found: install the Debian package 7zip or p7zip-full" },
     { "snap",
       "unsquashfs not found: install the Debian package squashfs-tools" },

@@ -515,13 +515,16 @@ TEST_F(ZipFaultTest, MembersNamedLikeVolumesComeOutWhole) {
   }
 }
 
-// 7-Zip serves as 7zz, or as 7z or 7za of p7zip, and unzip serves on a
-// terminal too when 7-Zip is absent: each alone extracts the archive whole.
+// 7-Zip serves as 7zz, or as 7z or 7za of p7zip, unzip serves on a
+// terminal too when 7-Zip is absent, and 7-Zip reads an ISO 9660 image
+// when bsdtar is absent: each alone extracts the archive whole.
 TEST_F(ZipFaultTest, EachToolAloneServes) {
-  SKIP_WITHOUT("7zz 7z 7za unzip zip script",
-               "7zip p7zip-full unzip zip bsdutils");
+  SKIP_WITHOUT("7zz 7z 7za unzip zip xorriso script",
+               "7zip p7zip-full unzip zip xorriso bsdutils");
   sh(src_, "7zz a -bso0 -bsp0 \"$out\" *", root_ + "/demo.7z");
   sh(src_, "zip -qry \"$out\" .", root_ + "/demo.zip");
+  sh(src_, "xorriso -as mkisofs -quiet -R -J -o \"$out\" .",
+     root_ + "/demo.iso");
   const struct {
     const char* name;
     const char* tool;
@@ -530,6 +533,7 @@ TEST_F(ZipFaultTest, EachToolAloneServes) {
     { "demo.7z", "7z", false },    { "demo.7z", "7za", true },
     { "demo.zip", "7z", false },   { "demo.zip", "7za", true },
     { "demo.zip", "unzip", true }, { "demo.zip", "unzip", false },
+    { "demo.iso", "7zz", false },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " through " + row.tool +
