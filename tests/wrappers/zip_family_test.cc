@@ -568,5 +568,20 @@ TEST_F(ZipFaultTest, SevenZipFiltersOnlySevenZipReads) {
   EXPECT_TRUE(tree(work_ + "/demo") == tree(src_)) << names(work_ + "/demo");
 }
 
+// Names stored in a legacy character set that the archive does not name
+// (here CP866, as MS-DOS wrote Russian names) come out in UTF-8, as unar
+// guesses them; names already in UTF-8 stay as they are (the test above).
+TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
+  SKIP_WITHOUT("unzip unar", "unzip unar");
+  const std::string cp866_upper = "\x8f\x90\x88\x82\x85\x92";  // ПРИВЕТ
+  const std::string cp866_lower = "\xaf\xe0\xa8\xa2\xa5\xe2";  // привет
+  write_file(work_ + "/demo.zip",
+             zip_archive({ { cp866_upper, "upper", 0x0014, 0x20 },
+                           { cp866_lower, "lower", 0x0014, 0x20 } }));
+  expect_extracts({ "demo.zip" }, "demo/",
+                  "\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2=upper\n"
+                  "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82=lower\n");
+}
+
 }  // namespace
 }  // namespace plix_test
