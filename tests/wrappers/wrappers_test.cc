@@ -77,10 +77,30 @@ const format_row kFormats[] = {
   { "SevenZip", "7z", "7zz a -bso0 -bsp0 \"$out\" *", "7zz", "7zip", "" },
   { "Cab", "cab", "gcab -cz \"$out\" a.txt 'with space.txt' sub/c.txt",
     "gcab 7zz", "gcab 7zip", "" },
+  { "Zipx", "zipx", "7zz a -bso0 -bsp0 -tzip -mm=LZMA \"$out\" *", "7zz",
+    "7zip", "" },
+  { "Crx", "crx",
+    "zip -qr ../crx.zip * && printf 'Cr24\\003\\0\\0\\0\\0\\0\\0\\0' "
+    ">\"$out\" && cat ../crx.zip >>\"$out\"",
+    "zip 7zz", "zip 7zip", "" },
+  { "Cb7", "cb7", "7zz a -bso0 -bsp0 -t7z \"$out\" *", "7zz", "7zip", "" },
+  { "Udf", "udf", "genisoimage -quiet -udf -o \"$out\" .", "genisoimage 7zz",
+    "genisoimage 7zip", "" },
+  { "Wim", "wim", "wimlib-imagex capture . \"$out\" >/dev/null",
+    "wimlib-imagex 7zz", "wimtools 7zip", "" },
+  { "Esd", "esd", "wimlib-imagex capture . \"$out\" --solid >/dev/null",
+    "wimlib-imagex 7zz", "wimtools 7zip", "" },
+  { "Msi", "msi", kMsiMake, "wixl msiextract", "wixl msitools", "" },
+  { "Squashfs", "squashfs", "mksquashfs . \"$out\" -quiet -no-progress",
+    "mksquashfs unsquashfs", "squashfs-tools", "" },
+  { "Sqsh", "sqsh", "mksquashfs . \"$out\" -quiet -no-progress",
+    "mksquashfs unsquashfs", "squashfs-tools", "" },
+  { "Snap", "snap", "mksquashfs . \"$out\" -quiet -no-progress -comp xz",
+    "mksquashfs unsquashfs", "squashfs-tools", "" },
   { "IsoXorriso", "iso", "xorriso -as mkisofs -quiet -R -J -o \"$out\" .",
-    "xorriso 7zz", "xorriso 7zip", "" },
+    "xorriso bsdtar", "xorriso libarchive-tools", "" },
   { "IsoGenisoimage", "iso", "genisoimage -quiet -R -J -o \"$out\" .",
-    "genisoimage 7zz", "genisoimage 7zip", "" },
+    "genisoimage bsdtar", "genisoimage libarchive-tools", "" },
   { "Deb", "deb", kDeb, "dpkg-deb", "dpkg", "opt/demo/" },
   { "Rpm", "rpm", kRpm, "rpmbuild bsdtar", "rpm libarchive-tools",
     "opt/demo/" },
@@ -264,7 +284,8 @@ TEST_F(WrappersTest, UnlinkLeavesSiblingArchivesOfOtherNamesAlone) {
 }
 
 // Names that only look like a volume of a set, or that lie about the
-// compression, and a zip method that unzip lacks: each still extracts whole.
+// compression: each still extracts whole. (The zip methods that unzip lacks
+// have a test of their own with the zip family.)
 TEST_F(WrappersTest, MisleadingNamesAndUncommonMethodsStillExtract) {
   SKIP_WITHOUT("bsdtar 7zz unzip unar", "libarchive-tools 7zip unzip unar");
   const struct {
@@ -275,7 +296,6 @@ TEST_F(WrappersTest, MisleadingNamesAndUncommonMethodsStillExtract) {
     { "plain.tgz", "tar -cf \"$out\" *" },
     { "notes.z10.7z", "7zz a -bso0 \"$out\" *" },
     { "lib.7z.2.jar", "7zz a -bso0 -tzip \"$out\" *" },
-    { "ppmd.zip", "7zz a -bso0 -tzip -mm=PPMd \"$out\" *" },
     { "counterpart1.rar", "" },
     { "v.r10.rar", "" },
   };
@@ -465,9 +485,15 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     { "lz", "lzip not found: install the Debian package lzip" },
     { "lz4", "lz4 not found: install the Debian package lz4" },
     { "Z", "gzip not found: install the Debian package gzip" },
-    { "zip", "7zz not found: install the Debian package 7zip" },
-    { "7z.001", "7zz not found: install the Debian package 7zip" },
-    { "iso", "7zz not found: install the Debian package 7zip" },
+    { "zip", "7zz not found: install the Debian package 7zip or p7zip-full" },
+    { "7z.001",
+      "7zz not found: install the Debian package 7zip or p7zip-full" },
+    { "iso",
+      "bsdtar not found: install the Debian package libarchive-tools or "
+      "7zip" },
+    { "wim", "7zz not found: install the Debian package 7zip or p7zip-full" },
+    { "snap",
+      "unsquashfs not found: install the Debian package squashfs-tools" },
     { "part1.rar", "unar not found: install the Debian package unar" },
     { "deb", "dpkg-deb not found: install the Debian package dpkg" },
     { "arj", "arj not found: install the Debian package arj" },
