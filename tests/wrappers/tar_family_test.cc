@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,244 @@ INSTANTIATE_TEST_SUITE_P(Formats, TarFamilyTest, ::testing::ValuesIn(kFamily),
                          [](const auto& p) {
                            return std::string(p.param.label);
                          });
+
+// Single compressed streams: anything else, and a stream cut short, fails.
+struct stream_row {
+  const char* label;
+  const char* ext;
+  const char* make;  // compresses the file named by $1 to $out
+  const char* tool;
+  const char* package;
+};
+
+const stream_row kStreamRows[] = {
+  { "Gz", "gz", "gzip -c \"$1\" >\"$out\"", "gzip", "gzip" },
+  { "Bz2", "bz2", "bzip2 -c \"$1\" >\"$out\"", "bzip2", "bzip2" },
+  { "Xz", "xz", "xz -c \"$1\" >\"$out\"", "xz", "xz-utils" },
+  { "Lzma", "lzma", "xz --format=lzma -c \"$1\" >\"$out\"", "xz", "xz-utils" },
+  { "Zst", "zst", "zstd -q -c \"$1\" >\"$out\"", "zstd", "zstd" },
+  { "Lz", "lz", "lzip -c \"$1\" >\"$out\"", "lzip", "lzip" },
+  { "Lz4", "lz4", "lz4 -q -c \"$1\" >\"$out\"", "lz4", "lz4" },
+  // compress stores neither the length nor a checksum: a stream cut short
+  // cannot be told from a whole one, so it is only asked to fail on
+  // anything else.
+  { "Z", "Z", "", "compress", "ncompress" },
+  { "Br", "br", "brotli -c \"$1\" >\"$out\"", "brotli", "brotli" },
+  { "Lzo", "lzo", "lzop -c \"$1\" >\"$out\"", "lzop", "lzop" },
+  { "Lrz", "lrz", "lrzip -Q -o \"$out\" \"$1\"", "lrzip", "lrzip" },
+};
+
+void PrintTo(const stream_row& row, std::ostream* os) {
+  *os << row.label;
+}
+
+class StreamPropertyTest : public WrappersTest,
+                           public ::testing::WithParamInterface<stream_row> {};
+
+TEST_P(StreamPropertyTest, FailsOnAnythingElseAndWhenCutShort) {
+  const stream_row& row = GetParam();
+  SKIP_WITHOUT(row.tool, row.package);
+  const std::string name = std::string("notes.") + row.ext;
+  expect_non_archives_fail(name);
+  if (*row.make == '\0') {
+    return;
+  }
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    text += "line " + std::to_string(i) + "\n";
+  }
+  write_file(src_ + "/one", text + noise(20000));
+  sh(src_, std::string("set -- one && ") + row.make, root_ + "/made");
+  expect_truncated_fails(name, read_file(root_ + "/made"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StreamPropertyTest,
+                         ::testing::ValuesIn(kStreamRows),
+                         [](const auto& p) {
+                           return std::string(p.param.label);
+                         });
+
+// A header whose size field holds a negative base-256 number: not a tar
+// archive to GNU tar, and "nothing" to bsdtar, which would report an empty
+// archive and let -u delete it.
+TEST_F(WrappersTest, TarWithNegativeSizeFails) {
+  SKIP_WITHOUT("tar gzip", "tar gzip");
+  sh(src_, "tar -cf \"$out\" a.txt", root_ + "/plain.tar");
+  std::string bytes = read_file(root_ + "/plain.tar");
+  ASSERT_GE(bytes.size(), 512u);
+  bytes.replace(124, 12, std::string(12, '\xff'));
+  bytes.replace(148, 8, std::string(8, ' '));
+  unsigned sum = 0;
+  for (size_t i = 0; i < 512; ++i) {
+    sum += static_cast<unsigned char>(bytes[i]);
+  }
+  char field[8];
+  snprintf(field, sizeof field, "%06o", sum);
+  bytes.replace(148, 7, std::string(field, 6) + '\0');
+  write_file(root_ + "/negative.tar", bytes);
+  sh(root_, "gzip -c negative.tar >\"$out\"", root_ + "/negative.tar.gz");
+  expect_fails_and_keeps("demo.tar", bytes);
+  expect_fails_and_keeps("demo.tar.gz", read_file(root_ + "/negative.tar.gz"));
+}
+
+// pax stores names in UTF-8 (here as bsdtar writes them, in "path"
+// records); under LANG=C, as from cron, they still come out as stored,
+// through GNU tar and through bsdtar alike.
+TEST_F(WrappersTest, PaxUtf8NamesComeOutWhateverTheLocale) {
+  SKIP_WITHOUT("tar bzip2 bsdtar", "tar bzip2 libarchive-tools");
+  const std::string dir = root_ + "/utf8";
+  make_dir(dir);
+  make_dir(dir + "/\xe6\x97\xa5\xe6\x9c\xac");                  // 日本
+  write_file(dir + "/Gr\xc3\xb6\xc3\x9f" "e.txt", "size\n");     // Größe
+  write_file(dir + "/\xe6\x97\xa5\xe6\x9c\xac/\xd0\xb4.txt", "d\n");  // д
+  env_["LANG"] = "C";
+  for (const char* ext : { "tar", "tar.gz", "tar.bz2" }) {
+    SCOPED_TRACE(ext);
+    const std::string name = std::string("demo.") + ext;
+    sh(dir, "LC_ALL=C.UTF-8 bsdtar --format pax -cf - * | case $out in "
+            "*.gz) gzip ;; *.bz2) bzip2 ;; *) cat ;; esac >\"$out\"",
+       work_ + "/" + name);
+    sh(work_, std::string(name.find(".bz2") != std::string::npos ? "bzcat "
+                                                                   : "zcat -f ") +
+                  name + " | grep -aq ' path='");
+    expect_extracts({ name }, "demo/", tree(dir));
+    remove_all(work_ + "/demo");
+    unlink((work_ + "/" + name).c_str());
+  }
+}
+
+// Real-world compressed tars that their tools write in more than one way:
+// bytes after the gzip data, several gzip members or bzip2 streams for one
+// tar. Each fixture is checked to be what its row names.
+TEST_F(WrappersTest, CompressedTarVariantsExtractWhole) {
+  SKIP_WITHOUT("tar gzip bzip2", "tar gzip bzip2");
+  write_file(src_ + "/noise.bin", noise(30000));
+  const struct {
+    const char* name;
+    const char* make;   // in the tree; writes $out
+    const char* check;  // in work_; succeeds when the archive is so made
+  } rows[] = {
+    { "garbage.tgz",
+      "tar -czf \"$out\" * && printf 'trailing garbage\\0\\0\\0' >>\"$out\"",
+      "gzip -t garbage.tgz 2>&1 | grep -q 'trailing garbage'" },
+    { "members.tar.gz",
+      "tar -cf ../t.tar * && head -c 20480 ../t.tar | gzip >\"$out\" && "
+      "tail -c +20481 ../t.tar | gzip >>\"$out\"",
+      "[ \"$(od -An -tx1 -v members.tar.gz | tr -d ' \\n' | "
+      "grep -o 1f8b0800 | wc -l)\" -ge 2 ]" },
+    { "streams.tbz",
+      "tar -cf ../t.tar * && head -c 20480 ../t.tar | bzip2 >\"$out\" && "
+      "tail -c +20481 ../t.tar | bzip2 >>\"$out\"",
+      "[ \"$(od -An -tx1 -v streams.tbz | tr -d ' \\n' | "
+      "grep -o 425a6839314159265359 | wc -l)\" -ge 2 ]" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    sh(src_, row.make, work_ + "/" + row.name);
+    sh(work_, row.check);
+    const std::string name = row.name;
+    expect_extracts({ name }, name.substr(0, name.find('.')) + "/",
+                    tree(src_));
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
+// An RPM's payload in each compression rpmbuild offers, checked from the
+// package's own header, and a source package: its spec and sources.
+TEST_F(WrappersTest, RpmPayloadsAndSourcePackages) {
+  SKIP_WITHOUT("rpmbuild rpm bsdtar", "rpm libarchive-tools");
+  const struct {
+    const char* payload;
+    const char* compressor;
+  } rows[] = {
+    { "w9.gzdio", "gzip" },
+    { "w9.bzdio", "bzip2" },
+    { "w6.xzdio", "xz" },
+    { "w19.zstdio", "zstd" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.compressor);
+    const std::string dir = root_ + "/" + row.compressor;
+    make_dir(dir);
+    write_file(dir + "/a.txt", "alpha\n");
+    write_file(dir + "/b.txt", "bravo\n");
+    const std::string payload = row.payload;
+    sh(dir,
+       "src=$PWD && mkdir ../rpm && cat >../rpm/demo.spec <<EOF\n"
+       "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\nLicense: none\n"
+       "BuildArch: noarch\n%description\ndemo\n%install\n"
+       "mkdir -p %{buildroot}\ncp -a \"$src/.\" %{buildroot}/\n"
+       "%files\n/a.txt\n/b.txt\nEOF\n"
+       "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" "
+       "--define '_binary_payload " + payload + "' ../rpm/demo.spec && "
+       "mv ../rpm/RPMS/noarch/demo-1-1.noarch.rpm \"$out\" && rm -rf ../rpm",
+       work_ + "/demo.rpm");
+    const run_result q = run_program(
+        { "/usr/bin/rpm", "-qp", "--nosignature", "--qf",
+          "%{PAYLOADCOMPRESSOR}", work_ + "/demo.rpm" },
+        work_, { { "PATH", kSystemPath }, { "HOME", home_ } });
+    ASSERT_EQ(q.out, row.compressor) << q.err;
+    expect_extracts({ "demo.rpm" }, "demo/", tree(dir));
+    remove_all(work_);
+    make_dir(work_);
+  }
+
+  write_file(src_ + "/demo.spec",
+             "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\n"
+             "License: none\nBuildArch: noarch\nSource0: notes.txt\n"
+             "%description\ndemo\n%files\n");
+  write_file(src_ + "/notes.txt", "notes\n");
+  sh(src_,
+     "rpmbuild -bs --quiet --define \"_topdir $PWD/../srpm\" "
+     "--define \"_sourcedir $PWD\" demo.spec >/dev/null && "
+     "mv ../srpm/SRPMS/demo-1-1.src.rpm \"$out\"",
+     work_ + "/demo-1-1.src.rpm");
+  expect_extracts({ "demo-1-1.src.rpm" }, "demo-1-1.src/",
+                  "demo.spec=" + read_file(src_ + "/demo.spec") +
+                      "\nnotes.txt=notes\n\n");
+}
+
+// cpio in its three header forms, UTF-8 names under LANG=C included; each
+// fixture's header is checked to be the one its row names.
+TEST_F(WrappersTest, CpioHeaderFormsExtractExactly) {
+  SKIP_WITHOUT("cpio bsdtar", "cpio libarchive-tools");
+  write_file(src_ + "/\xe6\x97\xa5\xe6\x9c\xac.txt", "nihon\n");  // 日本
+  env_["LANG"] = "C";
+  const struct {
+    const char* format;
+    const char* magic;  // the first header's first bytes
+  } rows[] = {
+    { "newc", "070701" },
+    { "odc", "070707" },
+    { "bin", "\xc7\x71" },  // 070707 as a little-endian short
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.format);
+    sh(src_,
+       std::string("find * | cpio --quiet -o -H ") + row.format + " >\"$out\"",
+       work_ + "/demo.cpio");
+    ASSERT_EQ(read_file(work_ + "/demo.cpio").rfind(row.magic, 0), 0u);
+    expect_extracts({ "demo.cpio" }, "demo/", tree(src_));
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
+// One layer comes off, named by the stem: a name gzip stored is not used,
+// and a gzip inside stays a gzip, as gzip -d gives it.
+TEST_F(WrappersTest, GzipStreamTakesOneLayerAndTheStem) {
+  SKIP_WITHOUT("gzip", "gzip");
+  write_file(src_ + "/stored-name.txt", "stored\n");
+  sh(src_, "gzip -c stored-name.txt >\"$out\"", work_ + "/notes.gz");
+  sh(work_, "gzip -lN notes.gz | grep -q stored-name.txt");
+  expect_extracts({ "notes.gz" }, "notes", "stored\n");
+  unlink((work_ + "/notes.gz").c_str());
+
+  sh(src_, "gzip -c a.txt | gzip | gzip >\"$out\"", work_ + "/nested.gz");
+  sh(src_, "gzip -c a.txt | gzip >\"$out\"", root_ + "/inner");
+  expect_extracts({ "nested.gz" }, "nested", read_file(root_ + "/inner"));
+}
 
 }  // namespace
 }  // namespace plix_test
