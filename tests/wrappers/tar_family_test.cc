@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -296,27 +295,19 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamPropertyTest,
                            return std::string(p.param.label);
                          });
 
-// A header whose size field holds a negative base-256 number: not a tar
-// archive to GNU tar, and "nothing" to bsdtar, which would report an empty
-// archive and let -u delete it.
-TEST_F(WrappersTest, TarWithNegativeSizeFails) {
+// A fuzzed header of libarchive's test suite whose size no reader accepts:
+// not a tar archive to GNU tar, and "nothing" to bsdtar, which would report
+// an empty archive and let -u delete it. Plain and inside gzip.
+TEST_F(WrappersTest, TarWithImpossibleSizeFails) {
   SKIP_WITHOUT("tar gzip", "tar gzip");
-  sh(src_, "tar -cf \"$out\" a.txt", root_ + "/plain.tar");
-  std::string bytes = read_file(root_ + "/plain.tar");
-  ASSERT_GE(bytes.size(), 512u);
-  bytes.replace(124, 12, std::string(12, '\xff'));
-  bytes.replace(148, 8, std::string(8, ' '));
-  unsigned sum = 0;
-  for (size_t i = 0; i < 512; ++i) {
-    sum += static_cast<unsigned char>(bytes[i]);
-  }
-  char field[8];
-  snprintf(field, sizeof field, "%06o", sum);
-  bytes.replace(148, 7, std::string(field, 6) + '\0');
-  write_file(root_ + "/negative.tar", bytes);
-  sh(root_, "gzip -c negative.tar >\"$out\"", root_ + "/negative.tar.gz");
+  const std::string bytes = read_file(
+      PLIX_WRAPPERS_DIR "/../tests/wrappers/data/"
+                        "test_read_format_tar_V_negative_size.tar");
+  ASSERT_EQ(bytes.size(), 512u);
+  write_file(root_ + "/v.tar", bytes);
+  sh(root_, "gzip -c v.tar >\"$out\"", root_ + "/v.tar.gz");
   expect_fails_and_keeps("demo.tar", bytes);
-  expect_fails_and_keeps("demo.tar.gz", read_file(root_ + "/negative.tar.gz"));
+  expect_fails_and_keeps("demo.tar.gz", read_file(root_ + "/v.tar.gz"));
 }
 
 // pax stores names in UTF-8 (here as bsdtar writes them, in "path"
