@@ -72,6 +72,7 @@ foreach(program IN LISTS plix_wrapper_programs)
     endforeach()
   endforeach()
 endforeach()
+list(APPEND plix_tool_packages libmagic1) # a name that tells nothing: content decides
 list(REMOVE_DUPLICATES plix_tool_packages)
 list(SORT plix_tool_packages)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS "${plix_tool_packages}")

@@ -1,18 +1,12 @@
 #include "cli/options.h"
 
-#include "cli/settings.h"
+#include "util/settings.h"
 
 #ifndef PLIX_HOMEPAGE
 #define PLIX_HOMEPAGE "https://example.org/plix"
 #endif
 
 namespace plix {
-
-bool opt_absolute = false;
-bool opt_cleanup = false;
-const char* opt_extension = nullptr;
-bool opt_unlink = false;
-bool opt_verbose = false;
 
 const option option_table[] = {
   { 'a', 0, &opt_absolute },

@@ -10,14 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/settings.h"
 #include "job/run.h"
 #include "job/settle.h"
 #include "job/stage.h"
 #include "registry/extractor.h"
+#include "registry/types.h"
+#include "util/alloc.h"
 #include "util/child.h"
 #include "util/diag.h"
 #include "util/path.h"
+#include "util/settings.h"
 #include "util/strbuild.h"
 
 namespace plix {
@@ -60,29 +62,48 @@ bool unlink_archive_files(const job& j) {
   return ok;
 }
 
-// Runs every stage after the output directory exists. False means the job
-// failed; remove tells whether the output directory must go with it.
-bool run_stages(job& j, bool& remove) {
-  remove = true;
+// How the work inside an existing output directory ended. Until the result
+// is settled a failure leaves nothing worth keeping there; a failed wrapper
+// run without -c still has its partial result settled and kept.
+enum class outcome {
+  succeeded,
+  failed,
+  failed_output_must_go,
+};
+
+outcome extract_into_output(job& j) {
   if (!stage_files(j)) {
-    return false;
+    return outcome::failed_output_must_go;
   }
-  const bool ok = run_child(run_extractor, &j, "could not extract archive",
-                            j.archive);
-  if (!ok && opt_cleanup) {
-    return false;
+  const bool extracted = run_child(run_extractor, &j,
+                                   "could not extract archive", j.archive);
+  if (!extracted && opt_cleanup) {
+    return outcome::failed_output_must_go;
   }
   if (!unstage_files(j) || !settle_output(j)) {
-    return false;
+    return outcome::failed_output_must_go;
   }
-  remove = false;
-  if (!ok) {
-    return false;
+  if (!extracted || (opt_unlink && !unlink_archive_files(j))) {
+    return outcome::failed;
   }
-  return !opt_unlink || unlink_archive_files(j);
+  return outcome::succeeded;
 }
 
-bool extract_stages(job& j) {
+// A name no wrapper takes, without -e: the job goes on as if -e had named
+// the extension that a wrapper declares for the file's content.
+void choose_by_content(job& j) {
+  const owned_str extension = declared_extension(j.archive);
+  if (extension == nullptr) {
+    return;
+  }
+  std::free(j.files.link_name);
+  build_effective_name(j, extension.get());
+  find_extractor(j, extension.get());
+}
+
+// Everything from the operand to the settled result; before the output
+// directory exists a failure removes nothing.
+bool extract_job(job& j) {
   switch (path_kind(true, j.archive)) {
   case KIND_ERROR:
     return false;
@@ -96,8 +117,11 @@ bool extract_stages(job& j) {
   const path_parts parts = split_path(j.archive);
   j.archive_name = parts.name;
   j.archive_end = parts.end;
-  build_effective_name(j);
-  find_extractor(j);
+  build_effective_name(j, opt_extension);
+  find_extractor(j, opt_extension);
+  if (j.extractor == nullptr && opt_extension == nullptr) {
+    choose_by_content(j);
+  }
   if (j.extractor == nullptr) {
     return err("no matching extractor", 0, j.archive);
   }
@@ -106,40 +130,46 @@ bool extract_stages(job& j) {
   if (!make_output_directory(j)) {
     return false;
   }
-  bool remove = false;
-  if (run_stages(j, remove)) {
-    return true;
-  }
-  if (remove) {
+  const outcome result = extract_into_output(j);
+  if (result == outcome::failed_output_must_go) {
     remove_tree(j.target);
   }
-  return false;
+  return result == outcome::succeeded;
 }
 
 }  // namespace
 
-void build_effective_name(job& j) {
+void build_effective_name(job& j, const char* extension) {
   const std::size_t n = j.archive_end - j.archive_name;
   std::size_t ext_length = 0;
   bool append = false;
-  if (opt_extension != nullptr && opt_extension[0] != '\0') {
-    ext_length = std::strlen(opt_extension);
+  if (extension != nullptr && extension[0] != '\0') {
+    ext_length = std::strlen(extension);
     append = !(n > ext_length + 1 && j.archive_name[n - ext_length - 1] == '.' &&
-               strcasecmp(j.archive_name + n - ext_length, opt_extension) == 0);
+               strcasecmp(j.archive_name + n - ext_length, extension) == 0);
   }
   char* name = must_alloc_chars(n + 1 + (append ? ext_length + 1 : 0));
   char* end = copy_end(name, j.archive_name);
   if (append) {
-    end = copy_end(copy_end(end, "."), opt_extension);
+    end = copy_end(copy_end(end, "."), extension);
   }
   j.files.link_name = name;
   j.files.link_end = end;
 }
 
+void find_extractor(job& j, const char* extension) {
+  const extractor_choice choice =
+      choose_extractor(j.files.link_name, extension);
+  if (choice.wrapper != nullptr) {
+    j.extractor = choice.wrapper;
+    j.stem_length = choice.stem_length;
+  }
+}
+
 bool extract_archive(char* archive) {
   job j{};
   j.archive = archive;
-  const bool ok = extract_stages(j);
+  const bool ok = extract_job(j);
   std::free(j.target);
   release_job(j);
   return ok;

@@ -15,7 +15,7 @@
 #include "job/job.h"
 #include "job/unit_fixture.h"
 #include "registry/extractor.h"
-#include "util/diag.h"
+#include "util/alloc.h"
 #include "util/strbuild.h"
 
 namespace plix {
@@ -40,7 +40,7 @@ class StageTest : public plix_unit::ScratchTest {
   void prepare(const char* operand) {
     archive_ = operand;
     plix_unit::name_job(j_, archive_);
-    find_extractor(j_);
+    find_extractor(j_, plix::opt_extension);
     ASSERT_NE(j_.extractor, nullptr);
     char* extension = j_.files.link_name + j_.stem_length;
     copy_mapped(::tolower, extension, extension);
