@@ -193,6 +193,7 @@ TEST_P(TarFamilyTest, ExtractsExactly) {
   unlink((work_ + "/" + name()).c_str());
 
   expect_non_archives_fail(name());
+  expect_fails_and_keeps(name(), "");
   // Cut inside a member, and where the format ends in a checksum or an end
   // marker of the compression, by its last byte.
   std::vector<size_t> cuts = { bytes.size() / 3, bytes.size() * 2 / 3 };
@@ -277,6 +278,7 @@ TEST_P(StreamPropertyTest, FailsOnAnythingElseAndWhenCutShort) {
   SKIP_WITHOUT(row.tool, row.package);
   const std::string name = std::string("notes.") + row.ext;
   expect_non_archives_fail(name);
+  expect_fails_and_keeps(name, "");
   if (*row.make == '\0') {
     return;
   }
