@@ -27,11 +27,11 @@ struct family_row {
 
 // WARC records for every file of the tree, as a crawler writes them: a
 // resource record per file, named by a URI whose path is the file's.
-#define WARC_OF_TREE                                                        \
-  "find . -type f | sort | while read -r f; do n=$(wc -c <\"$f\"); "        \
-  "printf 'WARC/1.0\\r\\nWARC-Type: resource\\r\\nWARC-Target-URI: "       \
-  "http://example.org/%s\\r\\nWARC-Date: 2020-01-01T00:00:00Z\\r\\n"        \
-  "Content-Type: application/octet-stream\\r\\nContent-Length: %d\\r\\n"    \
+#define WARC_OF_TREE                                                     \
+  "find . -type f | sort | while read -r f; do n=$(wc -c <\"$f\"); "     \
+  "printf 'WARC/1.0\\r\\nWARC-Type: resource\\r\\nWARC-Target-URI: "     \
+  "http://example.org/%s\\r\\nWARC-Date: 2020-01-01T00:00:00Z\\r\\n"     \
+  "Content-Type: application/octet-stream\\r\\nContent-Length: %d\\r\\n" \
   "\\r\\n' \"${f#./}\" \"$n\"; cat \"$f\"; printf '\\r\\n\\r\\n'; done"
 
 // A package whose files lie at the root of the tree it installs, so that a
@@ -39,18 +39,19 @@ struct family_row {
 #define DEB_OF_TREE(out)                                                    \
   "mkdir -p ../pkg/DEBIAN && cp -a . ../pkg/ && printf 'Package: demo\\n"   \
   "Version: 1\\nArchitecture: all\\nMaintainer: plix <plix@example.org>\\n" \
-  "Description: demo\\n' >../pkg/DEBIAN/control && "                       \
+  "Description: demo\\n' >../pkg/DEBIAN/control && "                        \
   "dpkg-deb --root-owner-group -b ../pkg " out " >/dev/null"
 
-#define RPM_OF_TREE(payload)                                                \
-  "src=$PWD && mkdir ../rpm && cat >../rpm/demo.spec <<EOF\n"               \
-  "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\nLicense: none\n"  \
-  "BuildArch: noarch\n%description\ndemo\n"                              \
+#define RPM_OF_TREE(payload)                                           \
+  "src=$PWD && mkdir ../rpm && cat >../rpm/demo.spec <<EOF\n"          \
+  "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\nLicense: none\n" \
+  "BuildArch: noarch\n%description\ndemo\n"                            \
   "%install\nmkdir -p %{buildroot}\ncp -a \"$src/.\" %{buildroot}/\n"  \
-  "%files\nEOF\n"                                                         \
-  "for f in *; do echo \"/$f\"; done >>../rpm/demo.spec && "               \
-  "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" "                 \
-  "--define '_binary_payload " payload "' ../rpm/demo.spec && "             \
+  "%files\nEOF\n"                                                      \
+  "for f in *; do echo \"/$f\"; done >>../rpm/demo.spec && "           \
+  "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" "             \
+  "--define '_binary_payload " payload                                 \
+  "' ../rpm/demo.spec && "                                             \
   "mv ../rpm/RPMS/noarch/demo-1-1.noarch.rpm \"$out\""
 
 const char kGem[] =
@@ -61,7 +62,8 @@ const family_row kFamily[] = {
   { "Tar", "tar", "tar -cf \"$out\" *", "tar", "tar", true, true, true },
   { "TarGz", "tar.gz", "tar -czf \"$out\" *", "tar gzip", "tar gzip", true,
     true, false },
-  { "Tgz", "tgz", "tar -czf \"$out\" *", "tar gzip", "tar gzip", true, true, false },
+  { "Tgz", "tgz", "tar -czf \"$out\" *", "tar gzip", "tar gzip", true, true,
+    false },
   { "TarBz2", "tar.bz2", "tar -cjf \"$out\" *", "tar bzip2 bsdtar",
     "tar bzip2 libarchive-tools", true, true, false },
   { "Tbz", "tbz", "tar -cjf \"$out\" *", "tar bzip2 bsdtar",
@@ -72,8 +74,8 @@ const family_row kFamily[] = {
     "tar bzip2 libarchive-tools", true, true, false },
   { "TarXz", "tar.xz", "tar -cJf \"$out\" *", "tar xz", "tar xz-utils", true,
     true, false },
-  { "Txz", "txz", "tar -cJf \"$out\" *", "tar xz", "tar xz-utils", true,
-    true, false },
+  { "Txz", "txz", "tar -cJf \"$out\" *", "tar xz", "tar xz-utils", true, true,
+    false },
   { "TarZst", "tar.zst", "tar --zstd -cf \"$out\" *", "tar zstd", "tar zstd",
     true, true, false },
   { "Tzst", "tzst", "tar --zstd -cf \"$out\" *", "tar zstd", "tar zstd", true,
@@ -92,8 +94,8 @@ const family_row kFamily[] = {
     "tar lz4 bsdtar", "tar lz4 libarchive-tools", true, true, false },
   { "TarZ", "tar.Z", "tar -cf - * | compress -c >\"$out\"; [ -s \"$out\" ]",
     "tar compress bsdtar", "tar ncompress libarchive-tools", true, true, true },
-  { "Taz", "taz", "tar -cf - * | compress -c >\"$out\"; [ -s \"$out\" ]", "tar compress bsdtar",
-    "tar ncompress libarchive-tools", true, true, true },
+  { "Taz", "taz", "tar -cf - * | compress -c >\"$out\"; [ -s \"$out\" ]",
+    "tar compress bsdtar", "tar ncompress libarchive-tools", true, true, true },
   { "TarBr", "tar.br", "tar -cf - * | brotli -c >\"$out\"", "tar brotli",
     "tar brotli", true, true, false },
   { "Tbr", "tbr", "tar -cf - * | brotli -c >\"$out\"", "tar brotli",
@@ -107,13 +109,12 @@ const family_row kFamily[] = {
   { "Tlrz", "tlrz", "tar -cf - * | lrzip -Q >\"$out\"", "tar lrzip",
     "tar lrzip", true, true, false },
   { "Cbt", "cbt", "tar -cf \"$out\" *", "tar", "tar", true, true, true },
-  { "Cpio", "cpio", "find * | cpio --quiet -o -H newc >\"$out\"",
-    "cpio bsdtar", "cpio libarchive-tools", true, true, true },
+  { "Cpio", "cpio", "find * | cpio --quiet -o -H newc >\"$out\"", "cpio bsdtar",
+    "cpio libarchive-tools", true, true, true },
   { "CpioGz", "cpio.gz", "find * | cpio --quiet -o -H newc | gzip >\"$out\"",
     "cpio gzip bsdtar", "cpio gzip libarchive-tools", true, true, false },
-  { "CpioBz2", "cpio.bz2",
-    "find * | cpio --quiet -o -H newc | bzip2 >\"$out\"", "cpio bzip2 bsdtar",
-    "cpio bzip2 libarchive-tools", true, true, false },
+  { "CpioBz2", "cpio.bz2", "find * | cpio --quiet -o -H newc | bzip2 >\"$out\"",
+    "cpio bzip2 bsdtar", "cpio bzip2 libarchive-tools", true, true, false },
   { "CpioXz", "cpio.xz", "find * | cpio --quiet -o -H newc | xz >\"$out\"",
     "cpio xz bsdtar", "cpio xz-utils libarchive-tools", true, true, false },
   { "CpioZst", "cpio.zst",
@@ -129,11 +130,14 @@ const family_row kFamily[] = {
     "cpio xz bsdtar", "cpio xz-utils libarchive-tools", true, true, false },
   { "CpioZ", "cpio.Z",
     "find * | cpio --quiet -o -H newc | compress -c >\"$out\"; [ -s \"$out\" ]",
-    "cpio compress bsdtar", "cpio ncompress libarchive-tools", true, true, true },
+    "cpio compress bsdtar", "cpio ncompress libarchive-tools", true, true,
+    true },
   { "Rpm", "rpm", RPM_OF_TREE("w9.gzdio"), "rpmbuild bsdtar",
     "rpm libarchive-tools", true, true, false },
-  { "Deb", "deb", DEB_OF_TREE("\"$out\""), "dpkg-deb", "dpkg", true, true, false },
-  { "Udeb", "udeb", DEB_OF_TREE("\"$out\""), "dpkg-deb", "dpkg", true, true, false },
+  { "Deb", "deb", DEB_OF_TREE("\"$out\""), "dpkg-deb", "dpkg", true, true,
+    false },
+  { "Udeb", "udeb", DEB_OF_TREE("\"$out\""), "dpkg-deb", "dpkg", true, true,
+    false },
   { "Gem", "gem", kGem, "tar gzip", "tar gzip", true, true, true },
   { "Ar", "ar", "ar rc \"$out\" *", "ar bsdtar", "binutils libarchive-tools",
     false, true, false },
@@ -210,8 +214,7 @@ TEST_P(TarFamilyTest, MemberNamedLikeTheArchiveComesOutWhole) {
   const std::string dir = root_ + "/tree";
   make_tree(dir);
   write_file(dir + "/" + name(), "the inner one\n");
-  expect_member_named_like_archive(name(), archive_of(dir), "demo",
-                                   tree(dir));
+  expect_member_named_like_archive(name(), archive_of(dir), "demo", tree(dir));
 }
 
 TEST_P(TarFamilyTest, OwnerCanRemoveUnreadableFilesAndLockedDirectories) {
@@ -292,8 +295,7 @@ TEST_P(StreamPropertyTest, FailsOnAnythingElseAndWhenCutShort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, StreamPropertyTest,
-                         ::testing::ValuesIn(kStreamRows),
-                         [](const auto& p) {
+                         ::testing::ValuesIn(kStreamRows), [](const auto& p) {
                            return std::string(p.param.label);
                          });
 
@@ -302,9 +304,10 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamPropertyTest,
 // an empty archive and let -u delete it. Plain and inside gzip.
 TEST_F(WrappersTest, TarWithImpossibleSizeFails) {
   SKIP_WITHOUT("tar gzip", "tar gzip");
-  const std::string bytes = read_file(
-      PLIX_WRAPPERS_DIR "/../tests/wrappers/data/"
-                        "test_read_format_tar_V_negative_size.tar");
+  const std::string bytes =
+      read_file(PLIX_WRAPPERS_DIR
+                "/../tests/wrappers/data/"
+                "test_read_format_tar_V_negative_size.tar");
   ASSERT_EQ(bytes.size(), 512u);
   write_file(root_ + "/v.tar", bytes);
   sh(root_, "gzip -c v.tar >\"$out\"", root_ + "/v.tar.gz");
@@ -319,18 +322,22 @@ TEST_F(WrappersTest, PaxUtf8NamesComeOutWhateverTheLocale) {
   SKIP_WITHOUT("tar bzip2 bsdtar", "tar bzip2 libarchive-tools");
   const std::string dir = root_ + "/utf8";
   make_dir(dir);
-  make_dir(dir + "/\xe6\x97\xa5\xe6\x9c\xac");                  // 日本
-  write_file(dir + "/Gr\xc3\xb6\xc3\x9f" "e.txt", "size\n");     // Größe
+  make_dir(dir + "/\xe6\x97\xa5\xe6\x9c\xac");  // 日本
+  write_file(dir +
+                 "/Gr\xc3\xb6\xc3\x9f"
+                 "e.txt",
+             "size\n");                                               // Größe
   write_file(dir + "/\xe6\x97\xa5\xe6\x9c\xac/\xd0\xb4.txt", "d\n");  // д
   env_["LANG"] = "C";
   for (const char* ext : { "tar", "tar.gz", "tar.bz2" }) {
     SCOPED_TRACE(ext);
     const std::string name = std::string("demo.") + ext;
-    sh(dir, "LC_ALL=C.UTF-8 bsdtar --format pax -cf - * | case $out in "
-            "*.gz) gzip ;; *.bz2) bzip2 ;; *) cat ;; esac >\"$out\"",
+    sh(dir,
+       "LC_ALL=C.UTF-8 bsdtar --format pax -cf - * | case $out in "
+       "*.gz) gzip ;; *.bz2) bzip2 ;; *) cat ;; esac >\"$out\"",
        work_ + "/" + name);
     sh(work_, std::string(name.find(".bz2") != std::string::npos ? "bzcat "
-                                                                   : "zcat -f ") +
+                                                                 : "zcat -f ") +
                   name + " | grep -aq ' path='");
     expect_extracts({ name }, "demo/", tree(dir));
     remove_all(work_ + "/demo");
@@ -368,8 +375,7 @@ TEST_F(WrappersTest, CompressedTarVariantsExtractWhole) {
     sh(src_, row.make, work_ + "/" + row.name);
     sh(work_, row.check);
     const std::string name = row.name;
-    expect_extracts({ name }, name.substr(0, name.find('.')) + "/",
-                    tree(src_));
+    expect_extracts({ name }, name.substr(0, name.find('.')) + "/", tree(src_));
     remove_all(work_);
     make_dir(work_);
   }
@@ -402,13 +408,16 @@ TEST_F(WrappersTest, RpmPayloadsAndSourcePackages) {
        "mkdir -p %{buildroot}\ncp -a \"$src/.\" %{buildroot}/\n"
        "%files\n/a.txt\n/b.txt\nEOF\n"
        "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" "
-       "--define '_binary_payload " + payload + "' ../rpm/demo.spec && "
-       "mv ../rpm/RPMS/noarch/demo-1-1.noarch.rpm \"$out\" && rm -rf ../rpm",
+       "--define '_binary_payload " +
+           payload +
+           "' ../rpm/demo.spec && "
+           "mv ../rpm/RPMS/noarch/demo-1-1.noarch.rpm \"$out\" && rm -rf "
+           "../rpm",
        work_ + "/demo.rpm");
-    const run_result q = run_program(
-        { "/usr/bin/rpm", "-qp", "--nosignature", "--qf",
-          "%{PAYLOADCOMPRESSOR}", work_ + "/demo.rpm" },
-        work_, { { "PATH", kSystemPath }, { "HOME", home_ } });
+    const run_result q =
+        run_program({ "/usr/bin/rpm", "-qp", "--nosignature", "--qf",
+                      "%{PAYLOADCOMPRESSOR}", work_ + "/demo.rpm" },
+                    work_, { { "PATH", kSystemPath }, { "HOME", home_ } });
     ASSERT_EQ(q.out, row.compressor) << q.err;
     expect_extracts({ "demo.rpm" }, "demo/", tree(dir));
     remove_all(work_);
@@ -425,9 +434,9 @@ TEST_F(WrappersTest, RpmPayloadsAndSourcePackages) {
      "--define \"_sourcedir $PWD\" demo.spec >/dev/null && "
      "mv ../srpm/SRPMS/demo-1-1.src.rpm \"$out\"",
      work_ + "/demo-1-1.src.rpm");
-  expect_extracts({ "demo-1-1.src.rpm" }, "demo-1-1.src/",
-                  "demo.spec=" + read_file(src_ + "/demo.spec") +
-                      "\nnotes.txt=notes\n\n");
+  expect_extracts(
+      { "demo-1-1.src.rpm" }, "demo-1-1.src/",
+      "demo.spec=" + read_file(src_ + "/demo.spec") + "\nnotes.txt=notes\n\n");
 }
 
 // cpio in its three header forms, UTF-8 names under LANG=C included; each
