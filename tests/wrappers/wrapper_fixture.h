@@ -180,8 +180,9 @@ const std::vector<rar_member> kRarTree = {
 };
 
 // LHA archives with level 2 headers, stored (-lh0-), likewise written from
-// the format's description. A name's directories go in a header of their
-// own, each ended by 0xFF; a link is named "name|target".
+// the format's description, each header with its CRC. A name's directories
+// go in a header of their own, each ended by 0xFF; a link is named
+// "name|target".
 inline uint16_t crc16(const std::string& bytes) {
   uint16_t crc = 0;
   for (const unsigned char c : bytes) {
@@ -193,7 +194,11 @@ inline uint16_t crc16(const std::string& bytes) {
   return crc;
 }
 
-inline std::string lzh_archive(const std::vector<rar_member>& members) {
+// os is the system that made it: 'U' Unix, 'M' MS-DOS; stored is the
+// method of files, "-lh0-" or PMarc's "-pm0-".
+inline std::string lzh_archive(const std::vector<rar_member>& members,
+                               char os = 'U',
+                               const std::string& stored = "-lh0-") {
   std::string out;
   for (const rar_member& m : members) {
     const bool link = (m.mode & S_IFMT) == S_IFLNK;
@@ -204,28 +209,39 @@ inline std::string lzh_archive(const std::vector<rar_member>& members) {
     const std::string file =
         m.name.substr(slash + 1) + (link ? "|" + m.data : "");
     const std::string data = link ? "" : m.data;
-    std::vector<std::string> extended = { "\x01" + file };
+    // The first extended header holds the CRC of the whole header, which
+    // is filled in once the header is complete.
+    std::vector<std::string> extended = { std::string(3, '\0'),
+                                          "\x01" + file };
     if (!dirs.empty()) {
       extended.push_back("\x02" + dirs);
     }
     std::string mode("\x50", 1);
     put(mode, m.mode, 2);
     extended.push_back(mode);
-    std::string head = link ? "-lhd-" : "-lh0-";
+    std::string head = link ? "-lhd-" : stored;
     put(head, data.size(), 4);
     put(head, data.size(), 4);
     put(head, 1577836800, 4);  // 2020-01-01
     put(head, 0x20, 1);
     put(head, 2, 1);  // header level
     put(head, crc16(data), 2);
-    head += 'U';
+    head += os;
     for (const std::string& e : extended) {
       put(head, e.size() + 2, 2);  // the size of the next one
       head += e;
     }
     put(head, 0, 2);
-    put(out, head.size() + 2, 2);
-    out += head + data;
+    std::string size;
+    put(size, head.size() + 2, 2);
+    // The header's size, 22 bytes of fields, the first extended header's
+    // size and its type.
+    constexpr size_t crc_at = 2 + 22 + 2 + 1;
+    std::string whole = size + head;
+    const uint16_t header_crc = crc16(whole);
+    whole[crc_at] = static_cast<char>(header_crc & 0xFF);
+    whole[crc_at + 1] = static_cast<char>(header_crc >> 8);
+    out += whole + data;
   }
   return out + std::string(1, '\0');
 }

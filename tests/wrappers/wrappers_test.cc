@@ -231,23 +231,31 @@ TEST_F(WrappersTest, VolumeSetsOpenFromAnyVolumeAndGoWholeUnderUnlink) {
 // Aliases of one format are wrappers of their own, so that -u removes only
 // an archive's own volumes and never a sibling archive of the same stem.
 TEST_F(WrappersTest, UnlinkLeavesSiblingArchivesOfOtherNamesAlone) {
-  SKIP_WITHOUT("bsdtar 7zz zip", "libarchive-tools 7zip zip");
+  SKIP_WITHOUT("tar gzip bzip2 bsdtar 7zz zip",
+               "tar gzip bzip2 libarchive-tools 7zip zip");
   const struct {
     const char* archive;
     const char* sibling;
-    const char* make;
+    const char* make;  // empty: the LHA archive this test writes
   } rows[] = {
     { "demo.tar.gz", "demo.tgz", "tar -czf \"$out\" *" },
     { "demo.tar.bz2", "demo.tbz2", "tar -cjf \"$out\" *" },
     { "demo.jar", "demo.war", "zip -qr \"$out\" *" },
-    { "demo.lzh", "demo.lha", "printf x > \"$out\"" },
+    { "demo.lzh", "demo.lha", "" },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.archive);
-    sh(src_, row.make, work_ + "/" + row.archive);
-    sh(src_, row.make, work_ + "/" + row.sibling);
+    for (const char* name : { row.archive, row.sibling }) {
+      if (*row.make == '\0') {
+        write_file(work_ + "/" + name, lzh_archive(kLzhTree));
+      } else {
+        sh(src_, row.make, work_ + "/" + name);
+      }
+    }
     const std::string sibling = read_file(work_ + "/" + row.sibling);
-    plix({ "-u", row.archive });
+    const run_result r = plix({ "-u", row.archive });
+    EXPECT_EQ(r.out, "demo/\n") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(exists(work_ + "/" + row.archive));
     EXPECT_EQ(read_file(work_ + "/" + row.sibling), sibling);
     remove_all(work_);
@@ -473,7 +481,15 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     { "xar", "bsdtar not found: install the Debian package libarchive-tools" },
     { "gem", "tar not found: install the Debian package tar" },
     { "arj", "arj not found: install the Debian package arj" },
-    { "lzh", "lhasa not found: install the Debian package lhasa" },
+    { "a01", "arj not found: install the Debian package arj" },
+    { "cbr", "unar not found: install the Debian package unar" },
+    { "arc", "unar not found: install the Debian package unar or nomarch" },
+    { "zoo", "unar not found: install the Debian package unar" },
+    { "alz", "unar not found: install the Debian package unar" },
+    { "sit", "unar not found: install the Debian package unar" },
+    { "lzh",
+      "bsdtar not found: install the Debian package libarchive-tools or "
+      "lhasa" },
   };
   env_["PATH"] = bin_;
   for (const auto& row : rows) {
@@ -483,8 +499,7 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     const run_result r = plix({ name });
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, std::string(row.line) +
-                         "\nplix: could not extract archive: " + name +
-                         "\nplix: empty archive: " + name + "\n");
+                         "\nplix: could not extract archive: " + name + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(names(work_), name + "\n");
     unlink((work_ + "/" + name).c_str());

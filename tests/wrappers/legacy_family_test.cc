@@ -1,0 +1,823 @@
+// The RAR, LHA, ARJ and other legacy wrappers, end to end through plix, on
+// archives their own tools make or, where no free tool writes the format,
+// that these tests write from the format's description.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "wrappers/wrapper_fixture.h"
+
+namespace plix_test {
+namespace {
+
+// RAR 5, stored, from the format's description. Sizes and fields are
+// variable-length integers, seven bits a byte, the lowest first.
+std::string vint(uint64_t value) {
+  std::string out;
+  do {
+    out += static_cast<char>((value & 0x7F) | (value > 0x7F ? 0x80 : 0));
+    value >>= 7;
+  } while (value != 0);
+  return out;
+}
+
+// One header: its CRC32, its size, then type, flags, the sizes of its extra
+// area and data area where present, fields and extra area.
+std::string rar5_header(uint64_t type, const std::string& fields,
+                        const std::string& extra = "",
+                        const std::string* data = nullptr) {
+  std::string body =
+      vint(type) + vint((extra.empty() ? 0 : 1) | (data != nullptr ? 2 : 0));
+  if (!extra.empty()) {
+    body += vint(extra.size());
+  }
+  if (data != nullptr) {
+    body += vint(data->size());
+  }
+  body += fields + extra;
+  const std::string header = vint(body.size()) + body;
+  std::string out;
+  put(out, crc32(header), 4);
+  return out + header + (data != nullptr ? *data : "");
+}
+
+// A member: a file, a directory, a symbolic link (data is the target) or,
+// with hard_link, a hard link to the member named by data.
+struct rar5_member {
+  std::string name;
+  std::string data;
+  uint32_t mode;
+  bool hard_link = false;
+};
+
+// volume is the number of a set's volume from 0, -1 for a plain archive;
+// each member lies whole in one volume.
+std::string rar5_archive(const std::vector<rar5_member>& members,
+                         int volume = -1, bool last = true) {
+  std::string out("Rar!\x1a\x07\x01\x00", 8);
+  out += rar5_header(1, volume < 0    ? vint(0)
+                        : volume == 0 ? vint(1)
+                                      : vint(1 | 2) + vint(volume));
+  for (const rar5_member& m : members) {
+    const bool dir = (m.mode & S_IFMT) == S_IFDIR;
+    const bool link = (m.mode & S_IFMT) == S_IFLNK || m.hard_link;
+    const std::string data = link ? "" : m.data;
+    std::string fields =
+        vint((dir ? 1 : 0) | 2 | 4) + vint(data.size()) + vint(m.mode);
+    put(fields, 1577836800, 4);  // 2020-01-01
+    put(fields, crc32(data), 4);
+    fields += vint(0) + vint(1) + vint(m.name.size()) + m.name;  // stored, Unix
+    std::string extra;
+    if (link) {
+      const std::string record = vint(5) + vint(m.hard_link ? 4 : 1) + vint(0) +
+                                 vint(m.data.size()) + m.data;
+      extra = vint(record.size()) + record;
+    }
+    out += rar5_header(2, fields, extra, &data);
+  }
+  return out + rar5_header(5, vint(last ? 0 : 1));
+}
+
+// The fixture tree with a member named like the archive beside it.
+std::vector<rar_member> with_member(const std::vector<rar_member>& tree,
+                                    const std::string& name) {
+  std::vector<rar_member> members = tree;
+  members.push_back({ name, "inner " + name, S_IFREG | 0644 });
+  return members;
+}
+
+std::vector<rar5_member> as_rar5(const std::vector<rar_member>& tree) {
+  std::vector<rar5_member> members;
+  for (const rar_member& m : tree) {
+    std::string name = m.name;
+    replace_all(name, "\\", "/");
+    members.push_back({ name, m.data, m.mode });
+  }
+  return members;
+}
+
+// A file nobody may read and a directory nobody may write, beside others.
+const std::vector<rar_member> kLocked = {
+  { "a.txt", "alpha", S_IFREG | 0644 },
+  { "locked.txt", "locked", S_IFREG | 0000 },
+  { "ro", "", S_IFDIR | 0500 },
+  { "ro/c.txt", "gamma", S_IFREG | 0400 },
+};
+
+std::vector<rar_member> rar_names(std::vector<rar_member> tree) {
+  for (rar_member& m : tree) {
+    replace_all(m.name, "/", "\\");
+  }
+  return tree;
+}
+
+// The tree an LHA archive of these members holds (directories have no
+// entry of their own there).
+std::vector<rar_member> files_only(const std::vector<rar_member>& tree) {
+  std::vector<rar_member> files;
+  for (const rar_member& m : tree) {
+    if ((m.mode & S_IFMT) != S_IFDIR) {
+      files.push_back(m);
+    }
+  }
+  return files;
+}
+
+// ARC, stored (method 2), from the format's description: no free tool
+// writes it. Each member: 0x1A, the method, a 13-byte name, sizes, an
+// MS-DOS date and the CRC-16 of the contents; 0x1A and 0 end the archive.
+std::string arc_archive(const std::vector<rar_member>& members) {
+  std::string out;
+  for (const rar_member& m : members) {
+    out += "\x1a\x02" + m.name + std::string(13 - m.name.size(), '\0');
+    put(out, m.data.size(), 4);
+    put(out, (40u << 9) | (1u << 5) | 1u, 2);  // 2020-01-01
+    put(out, 0, 2);
+    put(out, crc16(m.data), 2);
+    put(out, m.data.size(), 4);
+    out += m.data;
+  }
+  return out + std::string("\x1a\x00", 2);
+}
+
+// Zoo, stored, likewise: a header naming where the chain of directory
+// entries starts, each entry naming its contents and the next entry, and
+// an entry naming none at the end.
+std::string zoo_entry(uint32_t next, uint32_t at, const rar_member& m) {
+  std::string e;
+  put(e, 0xFDC4A7DCu, 4);
+  put(e, 1, 1);  // entry type
+  put(e, 0, 1);  // stored
+  put(e, next, 4);
+  put(e, at, 4);
+  put(e, m.name.empty() ? 0 : (40u << 9) | (1u << 5) | 1u, 2);
+  put(e, 0, 2);
+  put(e, crc16(m.data), 2);
+  put(e, m.data.size(), 4);
+  put(e, m.data.size(), 4);
+  put(e, m.name.empty() ? 0 : 1, 1);  // the version that made it
+  put(e, 0, 9);                       // not deleted, no comment
+  return e + m.name + std::string(13 - m.name.size(), '\0');
+}
+
+std::string zoo_archive(const std::vector<rar_member>& members) {
+  constexpr uint32_t kEntry = 51;
+  std::string out("ZOO 2.10 Archive.\x1a\0\0", 20);
+  put(out, 0xFDC4A7DCu, 4);
+  put(out, 34, 4);
+  put(out, static_cast<uint32_t>(-34), 4);
+  out += "\x02";
+  out += '\0';
+  for (const rar_member& m : members) {
+    const uint32_t at = static_cast<uint32_t>(out.size());
+    out += zoo_entry(at + kEntry + m.data.size(), at + kEntry, m) + m.data;
+  }
+  return out + zoo_entry(0, 0, { "", "", 0 });
+}
+
+// ALZip, stored, likewise: a signature, a header per member ("BLZ\1": the
+// name's size, attributes, an MS-DOS time, the width of the size fields,
+// method, CRC32 and sizes, the name with "\\" between its components) and
+// the central directory's signature with its 12 bytes.
+std::string alz_archive(const std::vector<rar_member>& members) {
+  std::string out("ALZ\x01\x0a\x00\x00\x00", 8);
+  for (const rar_member& m : members) {
+    const bool dir = (m.mode & S_IFMT) == S_IFDIR;
+    out += "BLZ\x01";
+    put(out, m.name.size(), 2);
+    put(out, dir ? 0x10 : 0x20, 1);
+    put(out, (40u << 25) | (1u << 21) | (1u << 16), 4);  // 2020-01-01
+    put(out, dir ? 0 : 0x40, 1);  // sizes in 4 bytes each
+    put(out, 0, 1);
+    if (!dir) {
+      put(out, 0, 2);  // stored
+      put(out, crc32(m.data), 4);
+      put(out, m.data.size(), 4);
+      put(out, m.data.size(), 4);
+    }
+    out += m.name + m.data;
+  }
+  return out + "CLZ\x01" + std::string(12, '\0');
+}
+
+// StuffIt 1.5, stored, likewise (and read alike by unar and macutils'
+// macunpack): a header counting the top-level entries, then a 112-byte
+// header per entry, big-endian, with the CRC-16 of the data and of itself;
+// a folder is an entry of method 32 before its contents and one of 33
+// after them.
+void put_be(std::string& out, uint32_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) {
+    out += static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xFF : 0);
+  }
+}
+
+std::string sit_entry(int method, const std::string& name,
+                      const std::string& data) {
+  std::string h;
+  put_be(h, method, 1);  // the resource fork's
+  put_be(h, method, 1);  // the data fork's
+  put_be(h, name.size(), 1);
+  h += name + std::string(63 - name.size(), '\0') + "TEXTttxt";
+  put_be(h, 0, 2);  // Finder flags
+  put_be(h, 0, 8);  // created, modified
+  put_be(h, 0, 4);  // resource fork, as it is and packed
+  put_be(h, data.size(), 4);
+  put_be(h, 0, 4);
+  put_be(h, data.size(), 4);
+  put_be(h, 0, 2);
+  put_be(h, crc16(data), 2);
+  h += std::string(6, '\0');
+  put_be(h, crc16(h), 2);
+  return h + data;
+}
+
+std::string sit_archive(const std::vector<rar_member>& members) {
+  std::string body;
+  std::vector<std::string> open;  // the folders entered, innermost last
+  int top = 0;
+  const auto close_until = [&](const std::string& name) {
+    while (!open.empty() && name.rfind(open.back() + "/", 0) != 0) {
+      const size_t slash = open.back().rfind('/');
+      body += sit_entry(33, open.back().substr(slash + 1), "");
+      open.pop_back();
+    }
+  };
+  for (const rar_member& m : members) {
+    close_until(m.name);
+    top += open.empty() ? 1 : 0;
+    const std::string base = m.name.substr(m.name.rfind('/') + 1);
+    if ((m.mode & S_IFMT) == S_IFDIR) {
+      body += sit_entry(32, base, "");
+      open.push_back(m.name);
+    } else {
+      body += sit_entry(0, base, m.data);
+    }
+  }
+  close_until("");
+  std::string out = "SIT!";
+  put_be(out, top, 2);
+  put_be(out, 22 + body.size(), 4);
+  return out + "rLau\x02" + std::string(7, '\0') + body;
+}
+
+const std::vector<rar_member> kSitTree = {
+  { "a.txt", "alpha", S_IFREG | 0644 },
+  { "sub", "", S_IFDIR | 0755 },
+  { "sub/c.txt", "gamma", S_IFREG | 0644 },
+  { "with space.txt", "with space", S_IFREG | 0644 },
+};
+
+// What the flat formats hold: no directories, names of 8.3 or near.
+const std::vector<rar_member> kFlatTree = {
+  { "a.txt", "alpha", S_IFREG | 0644 },
+  { "b c.txt", "with space", S_IFREG | 0644 },
+  { "C.TXT", "gamma", S_IFREG | 0644 },
+};
+const std::string kFlat = "C.TXT=gamma\na.txt=alpha\nb c.txt=with space\n";
+
+const char kArjTree[] = "arj a -r -y \"$out\" '*' >/dev/null";
+
+class LegacyTest : public WrappersTest {
+ protected:
+  // An archive made by a shell command in the fixture tree.
+  std::string made(const std::string& make, const std::string& ext) {
+    const std::string path = root_ + "/made." + ext;
+    sh(src_, make, path);
+    return read_file(path);
+  }
+};
+
+// Every extension of the family: not an archive of the format, it fails and
+// stays, on both branches.
+TEST_F(LegacyTest, NonArchivesFailAndStay) {
+  SKIP_WITHOUT("unar bsdtar arj script", "unar libarchive-tools arj bsdutils");
+  for (const char* name : { "demo.rar", "demo.r00", "demo.part1.rar",
+                            "demo.cbr", "demo.lzh", "demo.lha", "demo.arj",
+                            "demo.arc", "demo.zoo", "demo.alz", "demo.sit" }) {
+    expect_non_archives_fail(name);
+  }
+  // Where the signature is wrong, LHA says so before either tool starts.
+  write_file(work_ + "/page.lzh", "<html><body>404 Not Found</body></html>\n");
+  const run_result r = plix({ "page.lzh" });
+  EXPECT_EQ(r.err,
+            "page.lzh: not an LHA archive\n"
+            "plix: could not extract archive: page.lzh\n");
+  unlink((work_ + "/page.lzh").c_str());
+  // Empty, an LHA archive is not: lhasa would call it an empty one.
+  for (const char* name : { "demo.rar", "demo.lzh", "demo.lha", "demo.arj",
+                            "demo.arc", "demo.zoo", "demo.alz", "demo.sit" }) {
+    expect_fails_and_keeps(name, "");
+  }
+}
+
+TEST_F(LegacyTest, TruncatedArchivesFail) {
+  SKIP_WITHOUT("unar bsdtar lhasa arj script",
+               "unar libarchive-tools lhasa arj bsdutils");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+    { "demo.rar", rar_archive(kRarTree, 0, true) },
+    { "rar5.rar", rar5_archive(as_rar5(kRarTree)) },
+    { "demo.cbr", rar5_archive(as_rar5(kRarTree)) },
+    { "demo.lzh", lzh_archive(kLzhTree) },
+    { "demo.lha", lzh_archive(kLzhTree) },
+    { "pmarc.lzh", lzh_archive(kLzhTree, 'M', "-pm0-") },  // through lhasa
+    { "demo.arj", made(kArjTree, "arj") },
+    { "demo.arc", arc_archive(kFlatTree) },
+    { "demo.zoo", zoo_archive(kFlatTree) },
+    { "demo.alz", alz_archive(rar_names(kRarTree)) },
+    { "demo.sit", sit_archive(kSitTree) },
+  };
+  for (const auto& row : rows) {
+    expect_truncated_fails(row.name, row.bytes);
+  }
+  // Cut where a member ends, only the archive's end is missing, which the
+  // tools alone would not notice.
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t end;  // the size of what ends the archive
+  } ends[] = {
+    { "demo.rar", rar_archive(kRarTree, 0, true), 7 },
+    { "rar5.rar", rar5_archive(as_rar5(kRarTree)), 8 },
+    { "demo.lzh", lzh_archive(kLzhTree), 1 },
+    { "demo.arc", arc_archive(kFlatTree), 2 },
+    { "demo.zoo", zoo_archive(kFlatTree), 51 },
+    { "demo.alz", alz_archive(rar_names(kRarTree)), 16 },
+    { "demo.sit", sit_archive(kSitTree), 10 + 112 },
+  };
+  for (const auto& row : ends) {
+    expect_fails_and_keeps(row.name,
+                           row.bytes.substr(0, row.bytes.size() - row.end));
+  }
+}
+
+// A set whose last volume is cut short fails, and -u keeps every volume.
+TEST_F(LegacyTest, SetWithItsLastVolumeCutShortFails) {
+  SKIP_WITHOUT("unar", "unar");
+  const std::vector<rar_member> one(kRarTree.begin(), kRarTree.begin() + 2);
+  const std::vector<rar_member> two(kRarTree.begin() + 2, kRarTree.end());
+  for (const auto& [first, second, end] :
+       { std::tuple<std::string, std::string, size_t>{
+             rar_archive(one, 0x111, false), rar_archive(two, 0x11, true), 7 },
+         { rar5_archive(as_rar5(one), 0, false),
+           rar5_archive(as_rar5(two), 1, true), 8 } }) {
+    for (const size_t keep :
+         { second.size() / 2, second.size() - end, second.size() - 1 }) {
+      SCOPED_TRACE(first.substr(0, 7) + std::to_string(keep));
+      write_file(work_ + "/demo.part1.rar", first);
+      write_file(work_ + "/demo.part2.rar", second.substr(0, keep));
+      const run_result r = plix({ "-c", "-u", "demo.part1.rar" });
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(names(work_), "demo.part1.rar\ndemo.part2.rar\n") << r.err;
+      EXPECT_TRUE(read_file(work_ + "/demo.part1.rar") == first);
+    }
+  }
+}
+
+// An ARJ set, opened from any of its volumes, comes out whole and goes
+// whole under -u; a member named like a later volume comes out too, on
+// both branches; a volume cut short fails and every volume stays.
+TEST_F(LegacyTest, ArjSetsComeOutWhole) {
+  SKIP_WITHOUT("arj script", "arj bsdutils");
+  write_file(src_ + "/noise.bin", noise(150000));
+  write_file(src_ + "/demo.a02", "inner demo.a02");
+  const std::string set = root_ + "/set";
+  make_dir(set);
+  // The member named like the last volume lies in the first, so that it
+  // comes out before arj reads that volume.
+  sh(src_,
+     "arj a -r -y -v60k \"$out\" demo.a02 a.txt 'with space.txt' 'sub/*' "
+     "noise.bin >/dev/null && arj l \"$out\" | grep -q '^demo[.]a02 '",
+     set + "/demo.arj");
+  ASSERT_EQ(names(set), "demo.a01\ndemo.a02\ndemo.arj\n");
+  const std::string expected = tree(src_);
+  for (const char* operand : { "demo.arj", "demo.a02" }) {
+    SCOPED_TRACE(operand);
+    sh(set, "cp -- * \"$out\"", work_);
+    expect_set_extracts(operand, expected);
+    sh(set, "cp -- * \"$out\"", work_);
+    const run_result t = plix_on_terminal({ operand });
+    EXPECT_EQ(t.status, 0) << t.out;
+    EXPECT_EQ(tree(work_ + "/demo"), expected) << t.out;
+    remove_all(work_ + "/demo");
+    EXPECT_EQ(names(work_), "demo.a01\ndemo.a02\ndemo.arj\n");
+    EXPECT_TRUE(read_file(work_ + "/demo.a02") == read_file(set + "/demo.a02"));
+    remove_all(work_);
+    make_dir(work_);
+  }
+  sh(set, "cp -- * \"$out\" && head -c 30000 demo.a01 >\"$out/demo.a01\"",
+     work_);
+  const run_result r = plix({ "-c", "-u", "demo.arj" });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(names(work_), "demo.a01\ndemo.a02\ndemo.arj\n");
+}
+
+// A member named like its archive comes out whole, through unar (RAR 4,
+// ARC, Zoo, ALZip), bsdtar (RAR 5, LHA), lhasa (PMarc's method) and arj,
+// and the archive stays as it was.
+TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
+  SKIP_WITHOUT("unar bsdtar lhasa arj script",
+               "unar libarchive-tools lhasa arj bsdutils");
+  // kTree with the member, in the order tree() sorts them.
+  const auto with = [](const std::string& name) {
+    return "a.txt=alpha\n" + name + "=inner " + name + "\n" +
+           kTree.substr(kTree.find('\n') + 1);
+  };
+  const std::string rar_tree = with("demo.rar");
+  write_file(src_ + "/demo.arj", "inner demo.arj");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  } rows[] = {
+    { "demo.rar", rar_archive(with_member(kRarTree, "demo.rar"), 0, true),
+      rar_tree },
+    { "demo.rar", rar5_archive(as_rar5(with_member(kRarTree, "demo.rar"))),
+      rar_tree },
+    { "demo.cbr", rar_archive(with_member(kRarTree, "demo.cbr"), 0, true),
+      with("demo.cbr") },
+    { "demo.lzh", lzh_archive(with_member(kLzhTree, "demo.lzh")),
+      with("demo.lzh") },
+    { "demo.lha", lzh_archive(with_member(kLzhTree, "demo.lha")),
+      with("demo.lha") },
+    { "demo.lzh", lzh_archive(with_member(kLzhTree, "demo.lzh"), 'M', "-pm0-"),
+      with("demo.lzh") },
+    { "demo.arj", made(kArjTree, "arj"), with("demo.arj") },
+    { "demo.arc", arc_archive(with_member(kFlatTree, "demo.arc")),
+      kFlat + "demo.arc=inner demo.arc\n" },
+    { "demo.zoo", zoo_archive(with_member(kFlatTree, "demo.zoo")),
+      kFlat + "demo.zoo=inner demo.zoo\n" },
+    { "demo.alz", alz_archive(with_member(kRarTree, "demo.alz")),
+      with("demo.alz") },
+    { "demo.sit", sit_archive(with_member(kSitTree, "demo.sit")),
+      with("demo.sit") },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " " + row.bytes.substr(0, 7));
+    expect_member_named_like_archive(row.name, row.bytes, "demo", row.expected);
+  }
+}
+
+// In a set, members named like the volumes come out whole too, and every
+// volume stays as it was.
+TEST_F(LegacyTest, MembersNamedLikeTheVolumesOfASetComeOutWhole) {
+  SKIP_WITHOUT("unar script", "unar bsdutils");
+  const std::vector<rar_member> one = {
+    { "a.txt", "alpha", S_IFREG | 0644 },
+    { "demo.part1.rar", "inner one", S_IFREG | 0644 },
+  };
+  const std::vector<rar_member> two = {
+    { "demo.part2.rar", "inner two", S_IFREG | 0644 },
+    { ".hidden", "hidden", S_IFREG | 0644 },
+  };
+  const std::string expected =
+      ".hidden=hidden\na.txt=alpha\ndemo.part1.rar=inner one\n"
+      "demo.part2.rar=inner two\n";
+  for (const auto& [first, second] :
+       { std::pair<std::string, std::string>{ rar_archive(one, 0x111, false),
+                                              rar_archive(two, 0x11, true) },
+         { rar5_archive(as_rar5(one), 0, false),
+           rar5_archive(as_rar5(two), 1, true) } }) {
+    for (const bool terminal : { false, true }) {
+      SCOPED_TRACE(std::string(terminal ? "terminal " : "no terminal ") +
+                   first.substr(0, 7));
+      write_file(work_ + "/demo.part1.rar", first);
+      write_file(work_ + "/demo.part2.rar", second);
+      if (terminal) {
+        EXPECT_EQ(plix_on_terminal({ "demo.part2.rar" }).status, 0);
+      } else {
+        const run_result r = plix({ "demo.part2.rar" });
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "demo/\n");
+        EXPECT_EQ(r.status, 0);
+      }
+      EXPECT_EQ(tree(work_ + "/demo"), expected);
+      EXPECT_TRUE(read_file(work_ + "/demo.part1.rar") == first);
+      EXPECT_TRUE(read_file(work_ + "/demo.part2.rar") == second);
+      remove_all(work_ + "/demo");
+    }
+  }
+}
+
+// Run unprivileged: a file of mode 000 and a directory of mode 0500 come
+// out, and their owner can read and remove them. (ARC and Zoo archives
+// hold no modes.)
+TEST_F(LegacyTest, OwnerCanRemoveWhatCameOut) {
+  SKIP_WITHOUT("unar bsdtar lhasa arj setpriv",
+               "unar libarchive-tools lhasa arj util-linux");
+  make_dir(src_ + "/ro");
+  write_file(src_ + "/ro/c.txt", "gamma", 0400);
+  write_file(src_ + "/locked.txt", "locked", 0000);
+  const std::string arj = made(
+      "chmod 0500 ro && arj a -r -y \"$out\" a.txt locked.txt ro >/dev/null",
+      "arj");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+    { "demo.rar", rar_archive(rar_names(kLocked), 0, true) },
+    { "rar5.rar", rar5_archive(as_rar5(kLocked)) },
+    { "demo.cbr", rar_archive(rar_names(kLocked), 0, true) },
+    { "demo.lzh", lzh_archive(files_only(kLocked)) },
+    { "demo.lha", lzh_archive(files_only(kLocked)) },
+    { "pmarc.lzh", lzh_archive(files_only(kLocked), 'U', "-pm0-") },
+    { "demo.arj", arj },
+  };
+  if (!run_unprivileged()) {
+    GTEST_SKIP() << "needs root, to run as another user";
+  }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string name = row.name;
+    expect_owner_can_remove(name, row.bytes,
+                            name.substr(0, name.find('.')) + "/");
+    unlink((work_ + "/" + name).c_str());
+  }
+}
+
+// A solid RAR 5 archive, which unar 1.10 leaves part-way with empty files:
+// every member whole.
+TEST_F(LegacyTest, SolidRar5ComesOutWhole) {
+  SKIP_WITHOUT("bsdtar md5sum", "libarchive-tools coreutils");
+  write_file(
+      work_ + "/solid.rar",
+      read_file(PLIX_WRAPPERS_DIR "/../tests/wrappers/data/rar5_solid.rar"));
+  const run_result r = plix({ "solid.rar" });
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "solid/\n");
+  EXPECT_EQ(r.status, 0);
+  const run_result sums =
+      run_program({ "/bin/sh", "-c", "md5sum *" }, work_ + "/solid", env_);
+  EXPECT_EQ(sums.out,
+            "2e01b70f6711145cfd2e52ed8b844060  test.bin\n"
+            "b0ee823da852a3d713823eb5d04760bb  test1.bin\n"
+            "dbd7c92b813bf96e9a78e87f18e2b7b9  test2.bin\n"
+            "47e419033b015612ca7e745e6f901520  test3.bin\n"
+            "067610695188b994e2dec3b4543e62e6  test4.bin\n"
+            "b3e8652a5d66dc60fd78d720e21ec008  test5.bin\n"
+            "c7333a188fb1d2bf893bd5d7d7764879  test6.bin\n");
+}
+
+// RAR 5 through bsdtar, and comic books in RAR 4, RAR 5 or the zip that
+// many of them really are, under a plain name and an upper-case one with a
+// space: every byte, nothing said, and under -v each member named.
+TEST_F(LegacyTest, Rar5AndComicBooksExtractEveryByteAndList) {
+  SKIP_WITHOUT("bsdtar unar zip", "libarchive-tools unar zip");
+  const struct {
+    const char* ext;
+    std::string bytes;
+  } rows[] = {
+    { "rar", rar5_archive(as_rar5(kRarTree)) },
+    { "cbr", rar5_archive(as_rar5(kRarTree)) },
+    { "cbr", rar_archive(kRarTree, 0, true) },
+    { "cbr", made("zip -qr \"$out\" *", "zip") },
+  };
+  for (const auto& row : rows) {
+    for (const std::string stem : { "demo", "My Demo" }) {
+      const std::string name =
+          stem + "." + (stem == "demo" ? std::string(row.ext) : upper(row.ext));
+      SCOPED_TRACE(name + " " + row.bytes.substr(0, 7));
+      write_file(work_ + "/" + name, row.bytes);
+      expect_extracts_listing(name, stem, kTree);
+      unlink((work_ + "/" + name).c_str());
+    }
+  }
+}
+
+// RAR 5 links come out as the archive has them: a hard link as a second
+// name of its file (unar 1.10 makes a symbolic link of it), a symbolic link
+// with its target, also through a name with "..".
+TEST_F(LegacyTest, Rar5LinksComeOutAsStored) {
+  SKIP_WITHOUT("bsdtar", "libarchive-tools");
+  write_file(work_ + "/links.rar",
+             rar5_archive({ { "file.txt", "contents", S_IFREG | 0644 },
+                            { "hard.txt", "file.txt", S_IFREG | 0644, true },
+                            { "sub", "", S_IFDIR | 0755 },
+                            { "sub/up", "../file.txt", S_IFLNK | 0777 } }));
+  const run_result r = plix({ "links.rar" });
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "links/\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(
+      tree(work_ + "/links"),
+      "file.txt=contents\nhard.txt=contents\nsub/\nsub/up -> ../file.txt\n");
+  struct stat file, hard;
+  ASSERT_EQ(lstat((work_ + "/links/file.txt").c_str(), &file), 0);
+  ASSERT_EQ(lstat((work_ + "/links/hard.txt").c_str(), &hard), 0);
+  EXPECT_EQ(file.st_ino, hard.st_ino);
+}
+
+// Names stored in Shift-JIS, as MS-DOS and Windows archivers wrote them,
+// come out in UTF-8 whatever the caller's locale; the second name's
+// second byte is a backslash, which must not split it.
+TEST_F(LegacyTest, ShiftJisLhaNamesComeOutInUtf8) {
+  SKIP_WITHOUT("bsdtar", "libarchive-tools");
+  const std::string bytes =
+      lzh_archive({ { "\x8a\xbf\x8e\x9a.txt", "kanji", S_IFREG | 0644 },
+                    { "\x95\x5c.txt", "table", S_IFREG | 0644 } },
+                  'M');
+  for (const char* locale : { "C", "C.UTF-8" }) {
+    SCOPED_TRACE(locale);
+    env_["LANG"] = locale;
+    write_file(work_ + "/sjis.lzh", bytes);
+    const run_result r = plix({ "sjis.lzh" });
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "sjis/\n");
+    EXPECT_EQ(tree(work_ + "/sjis"),
+              "\xe6\xbc\xa2\xe5\xad\x97.txt=kanji\n\xe8\xa1\xa8.txt=table\n");
+    remove_all(work_ + "/sjis");
+  }
+}
+
+// Methods bsdtar lacks go to lhasa, such as PMarc's: the first header's
+// method decides.
+TEST_F(LegacyTest, LhaMethodsBsdtarLacksGoToLhasa) {
+  SKIP_WITHOUT("bsdtar lhasa", "libarchive-tools lhasa");
+  write_file(work_ + "/pmarc.lzh", lzh_archive(kLzhTree, 'M', "-pm0-"));
+  expect_extracts({ "pmarc.lzh" }, "pmarc/", kTree);
+}
+
+// Each wrapper goes on to its next tool when the first is not installed:
+// RAR 5 to unar without bsdtar, RAR 4 to bsdtar without unar, LHA to lhasa
+// without bsdtar, ARC to nomarch without unar. PATH holds
+// only the tools named and what the wrappers use beside them.
+TEST_F(LegacyTest, ToolsFallBackInTheirOrder) {
+  SKIP_WITHOUT("unar bsdtar lhasa nomarch",
+               "unar libarchive-tools lhasa nomarch");
+  for (const char* tool :
+       { "unar", "lhasa", "cat", "rm", "mv", "rmdir", "chmod", "od", "tail" }) {
+    ASSERT_EQ(symlink(("/usr/bin/" + std::string(tool)).c_str(),
+                      (bin_ + "/" + tool).c_str()),
+              0);
+  }
+  env_["PATH"] = bin_;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+    { "demo.rar", rar5_archive(as_rar5(kRarTree)) },
+    { "demo.lzh", lzh_archive(kLzhTree) },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    write_file(work_ + "/" + row.name, row.bytes);
+    expect_extracts({ row.name }, "demo/", kTree);
+    remove_all(work_ + "/demo");
+    unlink((work_ + "/" + row.name).c_str());
+  }
+  // RAR 4 without unar: bsdtar. ARC without unar: nomarch, keeping the
+  // names' case.
+  unlink((bin_ + "/unar").c_str());
+  ASSERT_EQ(symlink("/usr/bin/bsdtar", (bin_ + "/bsdtar").c_str()), 0);
+  write_file(work_ + "/demo.rar", rar_archive(kRarTree, 0, true));
+  expect_extracts({ "demo.rar" }, "demo/", kTree);
+  remove_all(work_ + "/demo");
+  unlink((work_ + "/demo.rar").c_str());
+  ASSERT_EQ(symlink("/usr/bin/nomarch", (bin_ + "/nomarch").c_str()), 0);
+  write_file(work_ + "/demo.arc", arc_archive(kFlatTree));
+  expect_extracts({ "demo.arc" }, "demo/", kFlat);
+}
+
+// A RAR 5 archive that bsdtar cannot read (its headers are encrypted) goes
+// to unar, after what bsdtar left is gone, with the password from
+// PLIX_PASSWORD; so does a RAR 4 archive. A stand-in for unar records what
+// it was given and what it found.
+TEST_F(LegacyTest, RarPasswordsReachUnar) {
+  SKIP_WITHOUT("bsdtar", "libarchive-tools");
+  write_file(bin_ + "/unar",
+             "#!/bin/sh\nprintf '%s|' \"$@\" >\"$ROOT/args\"\n"
+             "ls -A >>\"$ROOT/args\"\necho out >out.txt\n",
+             0755);
+  env_["ROOT"] = root_;
+  env_["PLIX_PASSWORD"] = "se cret";
+  std::string kdf =
+      vint(0) + vint(0) + std::string(1, '\x0f') + std::string(16, 's');
+  const struct {
+    const char* label;
+    std::string bytes;
+  } rows[] = {
+    { "rar5", std::string("Rar!\x1a\x07\x01\x00", 8) + rar5_header(4, kdf) },
+    { "rar4", rar_archive(kRarTree, 0, true) },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    write_file(work_ + "/enc.rar", row.bytes);
+    const run_result r = plix({ "enc.rar" });
+    EXPECT_EQ(r.out, "out.txt\n") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(root_ + "/args"), "-D|-r|-nr|-q|-p|se cret|/dev/fd/3|");
+    unlink((work_ + "/out.txt").c_str());
+  }
+}
+
+// An encrypted ARJ archive opens with PLIX_PASSWORD, which arj reads on
+// its standard input; a wrong one fails.
+TEST_F(LegacyTest, ArjPasswordFromTheEnvironment) {
+  SKIP_WITHOUT("arj", "arj");
+  sh(src_, "arj a -y -gsecret \"$out\" a.txt >/dev/null", work_ + "/enc.arj");
+  env_["PLIX_PASSWORD"] = "secret";
+  expect_extracts({ "enc.arj" }, "a.txt", "alpha");
+  unlink((work_ + "/a.txt").c_str());
+  env_["PLIX_PASSWORD"] = "wrong";
+  const run_result r = plix({ "-c", "enc.arj" });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(names(work_), "enc.arj\n");
+}
+
+// ALZip, StuffIt, ARC and Zoo archives, under a plain name and an
+// upper-case one with a space: every byte, nothing said; under -v each
+// member named. ARC and Zoo hold no directories and short names.
+TEST_F(LegacyTest, NewFormatsExtractEveryByteAndListUnderVerbose) {
+  SKIP_WITHOUT("unar", "unar");
+  const struct {
+    const char* ext;
+    std::string bytes;
+  } rows[] = {
+    { "alz", alz_archive(kRarTree) },
+    { "sit", sit_archive(kSitTree) },
+    { "arc", arc_archive(kFlatTree) },
+    { "zoo", zoo_archive(kFlatTree) },
+  };
+  for (const auto& row : rows) {
+    const std::string ext = row.ext;
+    const bool flat = ext == "arc" || ext == "zoo";
+    for (const std::string stem : { "demo", "My Demo" }) {
+      const std::string name = stem + "." + (stem == "demo" ? ext : upper(ext));
+      SCOPED_TRACE(name);
+      write_file(work_ + "/" + name, row.bytes);
+      if (!flat) {
+        expect_extracts_listing(name, stem, kTree);
+        unlink((work_ + "/" + name).c_str());
+        continue;
+      }
+      expect_extracts({ name }, stem + "/", kFlat);
+      remove_all(work_ + "/" + stem);
+      const run_result r = plix({ "-v", name });
+      EXPECT_EQ(r.out, stem + "/\n");
+      EXPECT_EQ(r.status, 0);
+      for (const char* member : { "a.txt", "b c.txt", "C.TXT" }) {
+        EXPECT_NE(r.err.find(member), std::string::npos) << member << r.err;
+      }
+      remove_all(work_ + "/" + stem);
+      unlink((work_ + "/" + name).c_str());
+    }
+  }
+}
+
+// Names with "..", absolute names and a member named like the archive:
+// nothing outside the output directory changes, the archive included.
+TEST_F(LegacyTest, HostileNamesStayInside) {
+  SKIP_WITHOUT("unar", "unar");
+  const std::vector<rar_member> flat = {
+    { "../dd.txt", "dotdot", S_IFREG | 0644 },
+    { "/abs.txt", "absolute", S_IFREG | 0644 },
+  };
+  const std::vector<rar_member> deep = {
+    { "..\\dd.txt", "dotdot", S_IFREG | 0644 },
+    { "\\abs.txt", "absolute", S_IFREG | 0644 },
+    { "a\\..\\..\\up.txt", "up", S_IFREG | 0644 },
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+    { "evil.arc", arc_archive(with_member(flat, "evil.arc")) },
+    { "evil.zoo", zoo_archive(with_member(flat, "evil.zoo")) },
+    { "evil.alz", alz_archive(with_member(deep, "evil.alz")) },
+    // A folder named "..", and a member named like the archive.
+    { "evil.sit",
+      sit_archive({ { "..", "", S_IFDIR | 0755 },
+                    { "../dd.txt", "dotdot", S_IFREG | 0644 },
+                    { "evil.sit", "inner evil.sit", S_IFREG | 0644 } }) },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    write_file(work_ + "/" + row.name, row.bytes);
+    const std::map<std::string, std::string> before = fingerprint(root_);
+    const run_result r = plix({ row.name });
+    EXPECT_EQ(r.out, "evil/\n") << r.err;
+    EXPECT_EQ(changed_since(before, root_), std::vector<std::string>{});
+    for (const auto& [path, print] : fingerprint(root_)) {
+      EXPECT_TRUE(before.count(path) != 0 || path.rfind("work/evil/", 0) == 0 ||
+                  path == "work/evil")
+          << path;
+    }
+    EXPECT_EQ(read_file(work_ + "/evil/" + row.name),
+              "inner " + std::string(row.name));
+    remove_all(work_ + "/evil");
+    unlink((work_ + "/" + row.name).c_str());
+  }
+}
+
+}  // namespace
+}  // namespace plix_test
