@@ -247,7 +247,8 @@ TEST_F(WrappersTest, VolumeSetsOpenFromAnyVolumeAndGoWholeUnderUnlink) {
 // Aliases of one format are wrappers of their own, so that -u removes only
 // an archive's own volumes and never a sibling archive of the same stem.
 TEST_F(WrappersTest, UnlinkLeavesSiblingArchivesOfOtherNamesAlone) {
-  SKIP_WITHOUT("bsdtar 7zz zip", "libarchive-tools 7zip zip");
+  SKIP_WITHOUT("bsdtar 7zz zip bzip2 lhasa",
+               "libarchive-tools 7zip zip bzip2 lhasa");
   const struct {
     const char* archive;
     const char* sibling;
