@@ -10,10 +10,6 @@
 #include "util/diag.h"
 #include "util/strbuild.h"
 
-#ifndef PLIX_SYSTEM_DIR
-#define PLIX_SYSTEM_DIR "/usr/local/share/plix"
-#endif
-
 namespace {
 
 // The environment strings join the environment as they are and so must live

@@ -2,10 +2,6 @@
 
 #include "cli/settings.h"
 
-#ifndef PLIX_HOMEPAGE
-#define PLIX_HOMEPAGE "https://example.org/plix"
-#endif
-
 namespace plix {
 
 bool opt_absolute = false;
@@ -24,7 +20,7 @@ const option option_table[] = {
 };
 
 const char usage_text[] =
-    "plix file extraction framework 1.6.4 <" PLIX_HOMEPAGE ">\n"
+    "plix file extraction framework " PLIX_VERSION " <" PLIX_HOMEPAGE ">\n"
     "\n"
     "USAGE: plix [option...] archive...\n"
     "\n"

@@ -8,7 +8,7 @@ namespace plix_test {
 namespace {
 
 const std::string kUsage =
-    "plix file extraction framework 1.6.4 <" PLIX_HOMEPAGE ">\n"
+    "plix file extraction framework " PLIX_VERSION " <" PLIX_HOMEPAGE ">\n"
     "\n"
     "USAGE: plix [option...] archive...\n"
     "\n"

@@ -42,7 +42,9 @@ if ! "${as_user[@]}" env -i PATH="$PATH" HOME="$home" CMAKE="$cmake" \
 fi
 
 for file in .local/bin/plix .local/share/man/man1/plix.1 \
-    .local/share/bash-completion/completions/plix; do
+    .local/share/bash-completion/completions/plix \
+    .local/share/zsh/site-functions/_plix \
+    .local/share/fish/vendor_completions.d/plix.fish; do
     [[ -f $home/$file ]] || fail "not installed: ~/$file"
 done
 [[ -n $(ls -A "$home/.plix" 2>/dev/null) ]] || fail 'no wrapper in ~/.plix'
