@@ -52,8 +52,8 @@ set(CPACK_PACKAGE_VENDOR "plix developers")
 set(CPACK_PACKAGE_CONTACT "plix developers <plix@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "archive extraction driver with a collection of extractor wrappers")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-plix extracts each archive named on its command line into a fresh
+set(CPACK_PACKAGE_DESCRIPTION
+    "plix extracts each archive named on its command line into a fresh
 directory named after the archive, by running the wrapper that recognises
 the archive's extension, and prints where the result is. Wrappers for the
 common formats are included; the tools they run are recommended.")
@@ -61,7 +61,6 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "${PLIX_HOMEPAGE}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
@@ -76,22 +75,22 @@ set(CPACK_PLIX_SYSTEM_DIR "${PLIX_SYSTEM_DIR}")
 # sets PLIX_DEBIAN_PACKAGE when it installs into the package's tree.
 set(CPACK_CUSTOM_INSTALL_VARIABLES PLIX_DEBIAN_PACKAGE=ON)
 string(TIMESTAMP plix_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(plix_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 configure_file(cmake/debian/changelog.in
                "${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian" @ONLY)
 install(CODE "
   if(PLIX_DEBIAN_PACKAGE)
-    set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-    set(doc \"\${root}/${CMAKE_INSTALL_DATADIR}/doc/plix\")
+    # file(INSTALL) adds DESTDIR itself; the tools run here need it given.
+    set(doc \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/plix\")
+    set(man \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/plix.1\")
     file(INSTALL \"${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/copyright\"
+         \"${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian\"
          DESTINATION \"\${doc}\")
     file(INSTALL \"${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/lintian-overrides\"
-         DESTINATION \"\${root}/${CMAKE_INSTALL_DATADIR}/lintian/overrides\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/lintian/overrides\"
          RENAME plix)
-    execute_process(COMMAND gzip -9n
-      INPUT_FILE \"${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian\"
-      OUTPUT_FILE \"\${doc}/changelog.Debian.gz\" COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND gzip -9nf
-      \"\${root}/${CMAKE_INSTALL_MANDIR}/man1/plix.1\" COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND gzip -9nf \"\$ENV{DESTDIR}\${doc}/changelog.Debian\"
+      \"\$ENV{DESTDIR}\${man}\" COMMAND_ERROR_IS_FATAL ANY)
   endif()
 ")
 
@@ -113,6 +112,10 @@ foreach(program IN LISTS plix_wrapper_programs)
     endforeach()
   endforeach()
 endforeach()
+# Debian's essential packages are always installed, and a package must not
+# name them without a version.
+list(REMOVE_ITEM plix_tool_packages bash coreutils dpkg findutils grep gzip
+     sed tar)
 list(REMOVE_DUPLICATES plix_tool_packages)
 list(SORT plix_tool_packages)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS "${plix_tool_packages}")
