@@ -10,6 +10,7 @@ const char* opt_extension = nullptr;
 bool opt_unlink = false;
 bool opt_verbose = false;
 
+// clang-format off
 const option option_table[] = {
   { 'a', 0, &opt_absolute },
   { 'c', 0, &opt_cleanup },
@@ -18,9 +19,11 @@ const option option_table[] = {
   { 'v', 0, &opt_verbose },
   { '\0', 0, nullptr },
 };
+// clang-format on
 
 const char usage_text[] =
-    "plix file extraction framework " PLIX_VERSION " <" PLIX_HOMEPAGE ">\n"
+    "plix file extraction framework " PLIX_VERSION " <" PLIX_HOMEPAGE
+    ">\n"
     "\n"
     "USAGE: plix [option...] archive...\n"
     "\n"

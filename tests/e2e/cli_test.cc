@@ -152,6 +152,7 @@ TEST_F(CliTest, EveryOperandIsTriedAndOneFailureSetsTheStatus) {
 
 TEST_F(CliTest, RunnerReportsFailedChildren) {
   write_file(work_ + "/a.zip", "z");
+  // clang-format off
   const struct {
     const char* name;
     std::string script;
@@ -173,6 +174,7 @@ TEST_F(CliTest, RunnerReportsFailedChildren) {
       "plix: failed to run command (No such file or directory): rm\n"
       "plix: failed to delete: a\n" },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     sys_wrapper("zip", row.script, { "permissions" });

@@ -62,6 +62,7 @@ TEST_F(ExtractRealTest, TarGzAndZipComeBackByteForByte) {
   }
   const std::string proj = tree(src_ + "/proj");
   const std::string both = tree(src_);  // proj and top.txt
+  // clang-format off
   const struct {
     std::string archive;
     std::vector<std::string> members;
@@ -83,6 +84,7 @@ TEST_F(ExtractRealTest, TarGzAndZipComeBackByteForByte) {
     { "note.zip", { "top.txt" }, "top.txt", "beside proj\n",
       "note.zip\ntop.txt\n" },
   };
+  // clang-format on
   env_["LC_ALL"] = "C";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.archive);
