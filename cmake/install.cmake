@@ -91,6 +91,10 @@ install(CODE "
          RENAME plix)
     execute_process(COMMAND gzip -9nf \"\$ENV{DESTDIR}\${doc}/changelog.Debian\"
       \"\$ENV{DESTDIR}\${man}\" COMMAND_ERROR_IS_FATAL ANY)
+    # The wrappers keep the modes of the checkout, which a umask of 002
+    # leaves group-writable; Debian wants 0755 and 0644.
+    execute_process(COMMAND chmod -R go-w
+      \"\$ENV{DESTDIR}${plix_wrapper_destination}\" COMMAND_ERROR_IS_FATAL ANY)
   endif()
 ")
 
