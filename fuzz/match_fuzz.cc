@@ -1,5 +1,5 @@
 // Wrapper matching over random names and patterns: match_extension for each
-// compiled pattern, then find_extractor over the list, compared with the
+// compiled pattern, then choose_extractor over the list, compared with the
 // choice rule written out a second time below.
 //
 // Input: one control byte (bits 0-1: one to four patterns; bit 2: -e), then,
@@ -14,10 +14,9 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/settings.h"
 #include "fuzz/pieces.h"
-#include "job/records.h"
 #include "registry/extractor.h"
+#include "util/settings.h"
 #include "util/strbuild.h"
 
 namespace {
@@ -134,15 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
 
-  plix::job j{};
-  j.files.link_name = name;
-  j.files.link_end = name + name_length;
   plix::extractors = &records[0];
-  plix::find_extractor(j);
+  const plix::extractor_choice choice = plix::choose_extractor(name);
   plix::extractors = nullptr;
-  check(j.extractor == want, "a different wrapper was chosen");
+  check(choice.wrapper == want, "a different wrapper was chosen");
   if (want != nullptr) {
-    check(j.stem_length == want_dot, "the stem ends elsewhere");
+    check(choice.stem_length == want_dot, "the stem ends elsewhere");
   }
 
   for (std::size_t i = 0; i < count; ++i) {

@@ -1,11 +1,10 @@
-// The effective name under random operands and -e values, its extension
-// lower-cased in place, then every name variant of a stem into buffers of
+// The effective name under random operands and -e values, checked against a
+// model of the naming rule written apart from the code; its extension
+// lower-cased in place; then every name variant of a stem into buffers of
 // exactly the size the job allocates (AddressSanitizer catches an overrun).
 //
 // Input: one control byte (bit 0: -a; the rest picks the stem length), then
 // the operand, then optionally a zero byte and the -e value.
-#include <strings.h>
-
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -14,36 +13,48 @@
 #include <string>
 #include <vector>
 
-#include "cli/settings.h"
 #include "fuzz/pieces.h"
 #include "job/job.h"
 #include "job/records.h"
 #include "util/path.h"
+#include "util/settings.h"
 #include "util/strbuild.h"
 
 namespace {
 
 using plix_fuzz::check;
 
+// Only A to Z change case: the program never selects a locale.
+char fold(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string folded(std::string text) {
+  for (char& c : text) {
+    c = fold(c);
+  }
+  return text;
+}
+
+// The rule as the user sees it, in terms of suffixes rather than positions:
+// -e with a non-empty extension names the archive "base.ext", unless the
+// base name already shows ".ext" (in any case) behind at least one
+// character of stem.
 std::string expected_name(const std::string& base, const char* ext) {
   if (ext == nullptr || ext[0] == '\0') {
     return base;
   }
-  const std::size_t n = base.size();
-  const std::size_t e = std::strlen(ext);
-  if (n > e + 1 && base[n - e - 1] == '.' &&
-      strcasecmp(base.c_str() + n - e, ext) == 0) {
+  const std::string suffix = folded(std::string(".") + ext);
+  const std::string name = folded(base);
+  if (name.size() > suffix.size() && name.ends_with(suffix)) {
     return base;
   }
   return base + "." + ext;
 }
 
-// Only A to Z change case: the program never selects a locale.
 std::string lowered_from(std::string name, std::size_t from) {
   for (std::size_t i = from; i < name.size(); ++i) {
-    if (name[i] >= 'A' && name[i] <= 'Z') {
-      name[i] = static_cast<char>(name[i] - 'A' + 'a');
-    }
+    name[i] = fold(name[i]);
   }
   return name;
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "cli/settings.h"
 #include "fuzz/pieces.h"
+#include "util/settings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "util/diag.h"
+#include "util/alloc.h"
 
 namespace plix_fuzz {
 

@@ -8,22 +8,34 @@ log=$1/Testing/Temporary/LastTest.log
 [[ -r $log.tmp ]] && log=$log.tmp
 [[ -r $log ]] || exit 0
 
-# A test's reason is what GoogleTest prints between "FILE:LINE: Skipped" and
-# "[  SKIPPED ]", or a script's "SKIPPED: " line; a test counts as skipped
-# when ctest found its skip expression.
+# A GoogleTest test is skipped when ctest found its skip expression; its
+# reason is what GoogleTest prints between "FILE:LINE: Skipped" and
+# "[  SKIPPED ]". ctest logs a script that exits with its skip code as
+# passed, so a script counts as skipped when the last line it printed
+# begins with "SKIPPED: " or "skipped: ", the convention here; the rest of
+# that line is its reason.
 skips=$(LC_ALL=C awk '
   /^[0-9]+\/[0-9]+ Testing: / {
     name = $0
     sub(/^[0-9]+\/[0-9]+ Testing: /, "", name)
     sub(/  # .*/, "", name)
-    reason = ""; in_reason = 0; skipped = 0
+    reason = ""; in_reason = 0; skipped = 0; in_output = 0; last = ""
     next
   }
-  /^<end of output>$/ || /^\[  SKIPPED \] / { in_reason = 0; next }
-  in_reason && NF { reason = reason (reason == "" ? "" : " ") $0; next }
-  /: Skipped$/ { in_reason = 1; next }
-  /^SKIPPED: / && reason == "" { reason = substr($0, 10); next }
-  /^Skip regular expression found in output/ { skipped = 1; next }
+  /^Output:$/ { in_output = 1; next }
+  /^<end of output>$/ {
+    in_output = 0; in_reason = 0
+    if (reason == "" && tolower(substr(last, 1, 9)) == "skipped: ") {
+      reason = substr(last, 10); skipped = 1
+    }
+    next
+  }
+  !in_output { if (/^Skip regular expression found in output/) skipped = 1 }
+  in_output && /^-+$/ && last == "" { next }
+  in_output && NF { last = $0 }
+  in_output && /^\[  SKIPPED \] / { in_reason = 0; next }
+  in_output && in_reason && NF { reason = reason (reason == "" ? "" : " ") $0; next }
+  in_output && /: Skipped$/ { in_reason = 1; next }
   /^"[^"]*" end time: / && skipped {
     print (reason == "" ? "(no reason given)" : reason) "\t" name
     skipped = 0

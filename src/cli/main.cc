@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "cli/options.h"
-#include "cli/settings.h"
 #include "job/job.h"
 #include "registry/extractor.h"
+#include "util/alloc.h"
 #include "util/diag.h"
+#include "util/settings.h"
 #include "util/strbuild.h"
 
 namespace {

@@ -10,14 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/settings.h"
 #include "job/run.h"
 #include "job/settle.h"
 #include "job/stage.h"
 #include "registry/extractor.h"
+#include "util/alloc.h"
 #include "util/child.h"
 #include "util/diag.h"
 #include "util/path.h"
+#include "util/settings.h"
 #include "util/strbuild.h"
 
 namespace plix {
@@ -60,29 +61,36 @@ bool unlink_archive_files(const job& j) {
   return ok;
 }
 
-// Runs every stage after the output directory exists. False means the job
-// failed; remove tells whether the output directory must go with it.
-bool run_stages(job& j, bool& remove) {
-  remove = true;
+// How the work inside an existing output directory ended. Until the result
+// is settled a failure leaves nothing worth keeping there; a failed wrapper
+// run without -c still has its partial result settled and kept.
+enum class outcome {
+  succeeded,
+  failed,
+  failed_output_must_go,
+};
+
+outcome extract_into_output(job& j) {
   if (!stage_files(j)) {
-    return false;
+    return outcome::failed_output_must_go;
   }
-  const bool ok = run_child(run_extractor, &j, "could not extract archive",
-                            j.archive);
-  if (!ok && opt_cleanup) {
-    return false;
+  const bool extracted = run_child(run_extractor, &j,
+                                   "could not extract archive", j.archive);
+  if (!extracted && opt_cleanup) {
+    return outcome::failed_output_must_go;
   }
   if (!unstage_files(j) || !settle_output(j)) {
-    return false;
+    return outcome::failed_output_must_go;
   }
-  remove = false;
-  if (!ok) {
-    return false;
+  if (!extracted || (opt_unlink && !unlink_archive_files(j))) {
+    return outcome::failed;
   }
-  return !opt_unlink || unlink_archive_files(j);
+  return outcome::succeeded;
 }
 
-bool extract_stages(job& j) {
+// Everything from the operand to the settled result; before the output
+// directory exists a failure removes nothing.
+bool extract_job(job& j) {
   switch (path_kind(true, j.archive)) {
   case KIND_ERROR:
     return false;
@@ -106,14 +114,11 @@ bool extract_stages(job& j) {
   if (!make_output_directory(j)) {
     return false;
   }
-  bool remove = false;
-  if (run_stages(j, remove)) {
-    return true;
-  }
-  if (remove) {
+  const outcome result = extract_into_output(j);
+  if (result == outcome::failed_output_must_go) {
     remove_tree(j.target);
   }
-  return false;
+  return result == outcome::succeeded;
 }
 
 }  // namespace
@@ -136,10 +141,18 @@ void build_effective_name(job& j) {
   j.files.link_end = end;
 }
 
+void find_extractor(job& j) {
+  const extractor_choice choice = choose_extractor(j.files.link_name);
+  if (choice.wrapper != nullptr) {
+    j.extractor = choice.wrapper;
+    j.stem_length = choice.stem_length;
+  }
+}
+
 bool extract_archive(char* archive) {
   job j{};
   j.archive = archive;
-  const bool ok = extract_stages(j);
+  const bool ok = extract_job(j);
   std::free(j.target);
   release_job(j);
   return ok;

@@ -19,6 +19,10 @@ bool extract_archive(char* archive);
 // extension are appended unless the name already ends in them.
 void build_effective_name(job& j);
 
+// Chooses the wrapper for the effective name in files.link_name and sets
+// extractor and stem_length; extractor stays null when none matches.
+void find_extractor(job& j);
+
 // Writes variant index of the first length characters of name at dst, which
 // has room for length + 3: the name, "1-" and the name, or from index 2 on
 // only the leading digit over a variant already there. Returns the end.

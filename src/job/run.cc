@@ -7,6 +7,7 @@
 
 #include "job/records.h"
 #include "registry/extractor.h"
+#include "util/alloc.h"
 #include "util/child.h"
 #include "util/diag.h"
 #include "util/strbuild.h"

@@ -13,6 +13,7 @@
 
 #include "job/job.h"
 #include "registry/extractor.h"
+#include "util/alloc.h"
 #include "util/child.h"
 #include "util/diag.h"
 #include "util/path.h"
@@ -26,6 +27,129 @@ bool normalize_permissions(const job& j) {
   const char* argv[] = { "chmod", "-R", "a=,+rwX", j.target, nullptr };
   return run_child(exec_command, argv, "could not normalize permissions",
                    j.target);
+}
+
+// The result line on standard output; a directory's ends in "/".
+void print_result(const char* path, int kind) {
+  put_fd(STDOUT_FILENO, path, std::strlen(path));
+  if (kind == KIND_DIRECTORY) {
+    put_fd(STDOUT_FILENO, "/", 1);
+  }
+  put_fd(STDOUT_FILENO, "\n", 1);
+}
+
+// Moving a directory to another parent rewrites its "..", which needs write
+// permission on the directory itself. A read-only tree (module caches, disc
+// images) still moves: its owner may write it for the rename, and it gets
+// its own mode back at once, wherever it then is. On failure errno tells
+// why the rename failed.
+bool rename_read_only_directory(const char* from, const char* to) {
+  const int saved = errno;
+  struct stat st;
+  if (saved != EACCES || lstat(from, &st) != 0 || !S_ISDIR(st.st_mode) ||
+      (st.st_mode & S_IWUSR) != 0 ||
+      chmod(from, (st.st_mode & 07777) | S_IWUSR) != 0) {
+    errno = saved;
+    return false;
+  }
+  const bool moved = rename(from, to) == 0;
+  const int failed = errno;
+  const char* now = moved ? to : from;
+  if (chmod(now, st.st_mode & 07777) != 0) {
+    err("failed to restore permissions", errno, now);
+  }
+  errno = failed;
+  return moved;
+}
+
+// rename replaces an empty directory, so the new name is claimed first by
+// creating one there; a failed rename gives that name up again, and the
+// caller tries the next. 1 moved, 0 try another name, -1 stop (reported).
+int move_directory(const char* from, const char* to) {
+  if (mkdir(to, 0777) != 0) {
+    if (errno == EEXIST) {
+      return 0;
+    }
+    err("failed to create directory", errno, to);
+    return -1;
+  }
+  if (rename(from, to) == 0 || rename_read_only_directory(from, to)) {
+    return 1;
+  }
+  err("failed to rename", errno, from);
+  if (rmdir(to) != 0) {
+    err("failed to delete", errno, to);
+  }
+  return 0;
+}
+
+// Where link is refused (file systems without hard links), a rename that
+// refuses to replace claims the name just as well. 1 moved, 0 taken, -1
+// no such rename either: errno is then link's own.
+int rename_no_replace(const char* from, const char* to) {
+  const int saved = errno;
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+    return 1;
+  }
+  if (errno == EEXIST) {
+    return 0;
+  }
+  errno = saved;
+  return -1;
+}
+
+bool link_refused(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// link never replaces, so it claims the new name and moves in one step; the
+// old name is then unlinked. Never through a symbolic link: a single link
+// entry moves as itself. 1 moved, 0 try another name, -1 stop (reported).
+int move_other(const char* from, const char* to) {
+  if (linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) {
+    if (errno == EEXIST) {
+      return 0;
+    }
+    const int renamed = link_refused(errno) ? rename_no_replace(from, to) : -1;
+    if (renamed >= 0) {
+      return renamed;
+    }
+    err("failed to create hard link", errno, to);
+    return -1;
+  }
+  if (unlink(from) == 0) {
+    return 1;
+  }
+  err("failed to delete", errno, from);
+  if (unlink(to) != 0) {
+    err("failed to delete", errno, to);
+  }
+  return 0;
+}
+
+// Tries variants 0 to count - 1 of the name from name to name_end, written
+// into buffer behind its first prefix_length characters, as new homes for
+// from. Returns i + 1 when the entry now lives under variant i, 0 when it
+// was not moved.
+int move_to_free_name(int count, const char* from, int kind, char* buffer,
+                      std::size_t prefix_length, const char* name,
+                      const char* name_end) {
+  if (kind == KIND_ERROR || kind == KIND_MISSING) {
+    return 0;
+  }
+  const std::size_t length = name_end - name;
+  for (int i = 0; i < count; ++i) {
+    name_variant(i, buffer + prefix_length, name, length);
+    const int moved = kind == KIND_DIRECTORY ? move_directory(from, buffer)
+                                             : move_other(from, buffer);
+    if (moved < 0) {
+      return 0;
+    }
+    if (moved > 0) {
+      return i + 1;
+    }
+  }
+  return 0;
 }
 
 // Moves the one entry of the output directory up beside it. The first pass
@@ -56,49 +180,6 @@ bool move_up(const job& j, owned_str name) {
                                   prefix_length, name.get(), name_end);
   print_result(r > 0 ? old_path.get() : new_path.get(), kind);
   return true;
-}
-
-// Moving a directory to another parent rewrites its "..", which needs write
-// permission on the directory itself. A read-only tree (module caches, disc
-// images) still moves: its owner may write it for the rename, and it gets
-// its own mode back at once, wherever it then is. On failure errno tells
-// why the rename failed.
-bool rename_read_only_directory(const char* from, const char* to) {
-  const int saved = errno;
-  struct stat st;
-  if (saved != EACCES || lstat(from, &st) != 0 || !S_ISDIR(st.st_mode) ||
-      (st.st_mode & S_IWUSR) != 0 ||
-      chmod(from, (st.st_mode & 07777) | S_IWUSR) != 0) {
-    errno = saved;
-    return false;
-  }
-  const bool moved = rename(from, to) == 0;
-  const int failed = errno;
-  const char* now = moved ? to : from;
-  if (chmod(now, st.st_mode & 07777) != 0) {
-    err("failed to restore permissions", errno, now);
-  }
-  errno = failed;
-  return moved;
-}
-
-// Where link is refused (file systems without hard links), a rename that
-// refuses to replace claims the name just as well. 1 moved, 0 taken, -1
-// no such rename either: errno is then link's own.
-int rename_no_replace(const char* from, const char* to) {
-  const int saved = errno;
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
-    return 1;
-  }
-  if (errno == EEXIST) {
-    return 0;
-  }
-  errno = saved;
-  return -1;
-}
-
-bool link_refused(int error) {
-  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 }  // namespace
@@ -140,74 +221,6 @@ bool settle_output(const job& j) {
     return true;
   }
   return move_up(j, std::move(first));
-}
-
-int move_to_free_name(int count, const char* from, int kind, char* buffer,
-                      std::size_t prefix_length, const char* name,
-                      const char* name_end) {
-  if (kind == KIND_ERROR || kind == KIND_MISSING) {
-    return 0;
-  }
-  const std::size_t length = name_end - name;
-  for (int i = 0; i < count; ++i) {
-    name_variant(i, buffer + prefix_length, name, length);
-    const int moved = move_entry(from, kind, buffer);
-    if (moved < 0) {
-      return 0;
-    }
-    if (moved > 0) {
-      return i + 1;
-    }
-  }
-  return 0;
-}
-
-int move_entry(const char* from, int kind, const char* to) {
-  if (kind == KIND_DIRECTORY) {
-    if (mkdir(to, 0777) != 0) {
-      if (errno == EEXIST) {
-        return 0;
-      }
-      err("failed to create directory", errno, to);
-      return -1;
-    }
-    if (rename(from, to) == 0 || rename_read_only_directory(from, to)) {
-      return 1;
-    }
-    err("failed to rename", errno, from);
-    if (rmdir(to) != 0) {
-      err("failed to delete", errno, to);
-    }
-    return 0;
-  }
-  // Never through a symbolic link: a single link entry moves as itself.
-  if (linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) {
-    if (errno == EEXIST) {
-      return 0;
-    }
-    const int renamed = link_refused(errno) ? rename_no_replace(from, to) : -1;
-    if (renamed >= 0) {
-      return renamed;
-    }
-    err("failed to create hard link", errno, to);
-    return -1;
-  }
-  if (unlink(from) == 0) {
-    return 1;
-  }
-  err("failed to delete", errno, from);
-  if (unlink(to) != 0) {
-    err("failed to delete", errno, to);
-  }
-  return 0;
-}
-
-void print_result(const char* path, int kind) {
-  put_fd(STDOUT_FILENO, path, std::strlen(path));
-  if (kind == KIND_DIRECTORY) {
-    put_fd(STDOUT_FILENO, "/", 1);
-  }
-  put_fd(STDOUT_FILENO, "\n", 1);
 }
 
 }  // namespace plix

@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/settings.h"
 #include "registry/extractor.h"
+#include "util/alloc.h"
 #include "util/diag.h"
 #include "util/path.h"
+#include "util/settings.h"
 #include "util/strbuild.h"
 
 namespace plix {

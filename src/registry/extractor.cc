@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/settings.h"
-#include "job/records.h"
+#include "util/alloc.h"
 #include "util/diag.h"
 #include "util/path.h"
+#include "util/settings.h"
 #include "util/strbuild.h"
 
 namespace plix {
@@ -97,22 +97,20 @@ int match_extension(const extractor* e, const char* name) {
   return static_cast<int>(start - 1);
 }
 
-void find_extractor(job& j) {
-  const char* name = j.files.link_name;
+extractor_choice choose_extractor(const char* name) {
+  extractor_choice choice{ nullptr, 0 };
   for (const extractor* e = extractors; e != nullptr; e = e->next) {
     const int dot = match_extension(e, name);
-    if (dot <= 0 || (j.extractor != nullptr && dot >= j.stem_length)) {
+    if (dot <= 0 || (choice.wrapper != nullptr && dot >= choice.stem_length)) {
       continue;
     }
     if (opt_extension == nullptr) {
-      j.extractor = e;
-      j.stem_length = dot;
+      choice = { e, dot };
     } else if (strcasecmp(opt_extension, name + dot + 1) == 0) {
-      j.extractor = e;
-      j.stem_length = dot;
-      return;
+      return { e, dot };
     }
   }
+  return choice;
 }
 
 }  // namespace plix

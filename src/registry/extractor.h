@@ -2,9 +2,9 @@
 
 #include <regex.h>
 
-namespace plix {
+#include <cstdint>
 
-struct job;
+namespace plix {
 
 // One installed wrapper. The list is built at start-up, newest first, and
 // lives until exit.
@@ -29,10 +29,15 @@ void load_extractors(const char* dir);
 // name's first character.
 int match_extension(const extractor* extractor, const char* name);
 
-// Chooses the wrapper for the effective name in job.files.link_name: the
-// longest extension wins (ties to the head of the list), or under -e the
-// first whose extension is exactly the -e text. Leaves job.extractor null
-// when none matches.
-void find_extractor(job& j);
+// The wrapper chosen for a name and where the extension it accepts begins.
+struct extractor_choice {
+  const extractor* wrapper;  // null when no wrapper accepts the name
+  std::int32_t stem_length;  // index of the extension's dot; 0 without one
+};
+
+// Chooses the wrapper for an effective name: the longest extension wins
+// (ties to the head of the list), or under -e the first whose extension is
+// exactly the -e text.
+extractor_choice choose_extractor(const char* name);
 
 }  // namespace plix

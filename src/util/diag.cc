@@ -51,14 +51,6 @@ void fatal(const char* message, int errnum, const char* subject) {
   std::exit(1);
 }
 
-void* must_alloc(std::size_t size) {
-  void* block = std::malloc(size);
-  if (block == nullptr) {
-    fatal("failed to allocate memory", errno, nullptr);
-  }
-  return block;
-}
-
 bool set_env(char* assignment) {
   if (putenv(assignment) == 0) {
     return true;

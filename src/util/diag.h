@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
 
 namespace plix {
 
@@ -22,20 +20,6 @@ bool err(const char* message, int errnum, const char* subject);
 
 // err, then ends the process (or the child that calls it) with status 1.
 [[noreturn]] void fatal(const char* message, int errnum, const char* subject);
-
-// malloc that never returns null: exhaustion is fatal.
-void* must_alloc(std::size_t size);
-
-// An exactly sized character buffer from must_alloc.
-inline char* must_alloc_chars(std::size_t size) {
-  return static_cast<char*>(must_alloc(size));
-}
-
-struct free_deleter {
-  void operator()(void* block) const { std::free(block); }
-};
-// A heap string freed on every path out of its scope.
-using owned_str = std::unique_ptr<char, free_deleter>;
 
 // putenv: the string itself joins the environment and must live until exit.
 // false: reported as "failed to modify environment".

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/settings.h"
+#include "util/settings.h"
 
 namespace plix {
 namespace {

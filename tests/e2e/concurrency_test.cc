@@ -30,14 +30,22 @@ TEST_F(ConcurrencyTest, ThirtyTwoAtOnceNeverOverwriteEachOther) {
     std::string inside;  // where they are, below a directory result
     std::string entry;   // the name a failed move reports
     bool same_archive;   // all run -a on one archive instead of their own
+    // Once a run has failed for want of a free name, every variant of this
+    // one is a result: results keep the names they take. Empty where the
+    // names were also held by other runs' output directories for a while.
+    std::string kept;
+    int variants;
   } rounds[] = {
-    { "single file", "cat \"$1\" > a.txt\n", "", "a.txt", false },
+    { "single file", "cat \"$1\" > a.txt\n", "", "a.txt", false, "a.txt",
+      6 },
     { "single directory named like the output directory",
-      "mkdir a && cat \"$1\" > a/c\n", "c", "a", false },
-    { "several entries", "cat \"$1\" > c; : > d\n", "c", "", false },
-    { "one archive, -a", "cat \"$1\" > a.txt\n", "", "a.txt", true },
+      "mkdir a && cat \"$1\" > a/c\n", "c", "a", false, "", 0 },
+    { "several entries", "cat \"$1\" > c; : > d\n", "c", "", false, "a/",
+      5 },
+    { "one archive, -a", "cat \"$1\" > a.txt\n", "", "a.txt", true, "a.txt",
+      6 },
   };
-  int runs = 0, results = 0;
+  int results = 0;
   for (int repeat = 0; repeat < 2; ++repeat) {
     for (const auto& round : rounds) {
       SCOPED_TRACE(std::string(round.name) + ", repeat " +
@@ -66,10 +74,10 @@ TEST_F(ConcurrencyTest, ThirtyTwoAtOnceNeverOverwriteEachOther) {
                                   : std::vector<std::string>{ operand }));
       }
       std::set<std::string> printed;
+      bool names_ran_out = false;
       for (int i = 0; i < kProcesses; ++i) {
         SCOPED_TRACE("process " + std::to_string(i));
         const run_result r = finish_program(running[i]);
-        ++runs;
         if (r.status == 0) {
           ++results;
           EXPECT_EQ(r.err, "");
@@ -95,6 +103,8 @@ TEST_F(ConcurrencyTest, ThirtyTwoAtOnceNeverOverwriteEachOther) {
             starts_with(r.err, "plix: failed to rename (File exists): ") &&
             ends_with(r.err, "a/" + round.entry + "\n");
         EXPECT_TRUE(no_directory || no_name) << r.err;
+        names_ran_out = names_ran_out || (round.entry.empty() ? no_directory
+                                                               : no_name);
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
       }
       // Nothing else is left behind: no output directory, no placeholder.
@@ -111,15 +121,21 @@ TEST_F(ConcurrencyTest, ThirtyTwoAtOnceNeverOverwriteEachOther) {
         expect += path.substr(0, path.find('/')) + "\n";
       }
       EXPECT_EQ(listing, expect);
+      if (names_ran_out && !round.kept.empty()) {
+        std::set<std::string> all;
+        for (int i = 0; i < round.variants; ++i) {
+          all.insert((where.empty() ? "" : where + "/") +
+                     (i == 0 ? "" : std::to_string(i) + "-") + round.kept);
+        }
+        EXPECT_EQ(printed, all);
+      }
       EXPECT_EQ(changed_since(before, work_ + "/arcs"),
                 std::vector<std::string>{});
     }
   }
-  RecordProperty("runs", runs);
   RecordProperty("results", results);
   // Some runs must win each round for the test to mean anything.
   EXPECT_GE(results, 8);
-  EXPECT_EQ(runs, 2 * 4 * kProcesses);
 }
 
 }  // namespace

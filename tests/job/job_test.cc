@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "cli/settings.h"
 #include "job/unit_fixture.h"
+#include "util/settings.h"
 
 namespace plix {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "job/job.h"
 #include "job/unit_fixture.h"
+#include "util/alloc.h"
 #include "util/child.h"
-#include "util/diag.h"
 #include "util/strbuild.h"
 
 namespace plix {

@@ -15,7 +15,7 @@
 #include "job/job.h"
 #include "job/unit_fixture.h"
 #include "registry/extractor.h"
-#include "util/diag.h"
+#include "util/alloc.h"
 #include "util/strbuild.h"
 
 namespace plix {

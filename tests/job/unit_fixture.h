@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/settings.h"
 #include "job/job.h"
 #include "registry/extractor.h"
 #include "util/path.h"
+#include "util/settings.h"
 #include "util/stderr_capture.h"
 
 namespace plix_unit {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/settings.h"
 #include "job/job.h"
 #include "job/unit_fixture.h"
+#include "util/settings.h"
 
 namespace plix {
 namespace {
@@ -24,16 +24,16 @@ std::string winner(const char* name) {
   std::string archive = name;
   job j{};
   plix_unit::name_job(j, archive);
-  find_extractor(j);
+  const extractor_choice choice = choose_extractor(j.files.link_name);
   std::string result = "none";
-  if (j.extractor != nullptr) {
+  if (choice.wrapper != nullptr) {
     // path is <scratch>/<dir>/<pattern>/extract
-    std::string path = j.extractor->path;
+    std::string path = choice.wrapper->path;
     path.erase(path.size() - std::strlen("/extract"));
     const std::size_t slash = path.rfind('/');
     const std::size_t dir_slash = path.rfind('/', slash - 1);
     result = path.substr(dir_slash + 1, slash - dir_slash - 1) + ":" +
-             path.substr(slash + 1) + ":" + std::to_string(j.stem_length);
+             path.substr(slash + 1) + ":" + std::to_string(choice.stem_length);
   }
   release_job(j);
   return result;

@@ -7,19 +7,25 @@
 
 namespace plix_unit {
 
-// Captures what the code under test writes on descriptor 2.
-class StderrCapture {
+// Captures what the code under test writes on descriptor fd. Buffered
+// output of the test itself is flushed first, so that none of it lands in
+// the capture.
+class FdCapture {
  public:
-  StderrCapture() : file_(std::tmpfile()), saved_(dup(2)) {
-    dup2(fileno(file_), 2);
+  explicit FdCapture(int fd) : fd_(fd), file_(std::tmpfile()), saved_(dup(fd)) {
+    std::fflush(nullptr);
+    dup2(fileno(file_), fd_);
   }
-  ~StderrCapture() {
+  ~FdCapture() {
     if (file_ != nullptr) {
       finish();
     }
   }
+  FdCapture(const FdCapture&) = delete;
+  FdCapture& operator=(const FdCapture&) = delete;
   std::string finish() {
-    dup2(saved_, 2);
+    std::fflush(nullptr);
+    dup2(saved_, fd_);
     close(saved_);
     std::string text;
     std::rewind(file_);
@@ -32,8 +38,19 @@ class StderrCapture {
   }
 
  private:
+  int fd_;
   std::FILE* file_;
   int saved_;
+};
+
+class StderrCapture : public FdCapture {
+ public:
+  StderrCapture() : FdCapture(STDERR_FILENO) {}
+};
+
+class StdoutCapture : public FdCapture {
+ public:
+  StdoutCapture() : FdCapture(STDOUT_FILENO) {}
 };
 
 }  // namespace plix_unit

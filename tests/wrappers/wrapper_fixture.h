@@ -319,6 +319,129 @@ class WrappersTest : public E2eTest {
     remove_all(work_ + "/demo");
   }
 
+
+  // Runs plix with args in work_ on a terminal of its own (under script),
+  // standard input at its end; out holds the screen, err is empty.
+  run_result plix_on_terminal(const std::vector<std::string>& args) {
+    std::string command = "'" + (binary_.empty() ? std::string(PLIX_E2E_BINARY)
+                                                 : binary_) + "'";
+    for (std::string arg : args) {
+      replace_all(arg, "'", "'\\''");
+      command += " '" + arg + "'";
+    }
+    const std::string typescript = root_ + "/typescript";
+    unlink(typescript.c_str());
+    std::vector<std::string> argv = launcher_;
+    for (const char* word : { "/usr/bin/script", "-qfec" }) {
+      argv.emplace_back(word);
+    }
+    argv.push_back(command);
+    argv.push_back(typescript);
+    run_result r = run_program(argv, work_, env_);
+    r.out = read_file(typescript);
+    r.err.clear();
+    return r;
+  }
+
+  // The checks that every bundled wrapper must pass, each run once with
+  // standard input not a terminal and no controlling terminal, and once on
+  // a terminal. The archive is work_/name; stem is its stem.
+
+  // Anything that is not a whole archive of the format fails: nothing is
+  // printed, a line of the wrapper's names the problem before plix's own,
+  // and under -c -u the archive stays as it was with nothing beside it.
+  void expect_fails_and_keeps(const std::string& name,
+                              const std::string& bytes) {
+    SCOPED_TRACE(name + ", " + std::to_string(bytes.size()) + " bytes");
+    const std::string path = work_ + "/" + name;
+    write_file(path, bytes);
+    const run_result r = plix({ "-c", "-u", name });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    const std::string last = "plix: could not extract archive: " + name + "\n";
+    EXPECT_TRUE(r.err.size() > last.size() &&
+                r.err.compare(r.err.size() - last.size(), last.size(),
+                              last) == 0 &&
+                r.err.rfind("plix: ", 0) != 0)
+        << r.err;
+    EXPECT_EQ(names(work_), name + "\n");
+    EXPECT_TRUE(read_file(path) == bytes);
+
+    const run_result t = plix_on_terminal({ "-c", "-u", name });
+    EXPECT_NE(t.status, 0) << t.out;
+    EXPECT_EQ(names(work_), name + "\n") << t.out;
+    EXPECT_TRUE(read_file(path) == bytes);
+    unlink(path.c_str());
+  }
+
+  // A web server's error page saved under the archive's name, and random
+  // bytes.
+  void expect_non_archives_fail(const std::string& name) {
+    expect_fails_and_keeps(name, "<html><body>404 Not Found</body></html>\n");
+    expect_fails_and_keeps(name, noise(4096));
+  }
+
+  // A real archive cut short at several points.
+  void expect_truncated_fails(const std::string& name,
+                              const std::string& bytes) {
+    for (const size_t keep : { bytes.size() / 3, bytes.size() * 2 / 3,
+                               bytes.size() - 1 }) {
+      expect_fails_and_keeps(name, bytes.substr(0, keep));
+    }
+  }
+
+  // The archive holds a member named like itself beside others: on both
+  // branches it comes out whole under its own name, and the archive is not
+  // written through its link. expected is the result directory's tree.
+  void expect_member_named_like_archive(const std::string& name,
+                                        const std::string& bytes,
+                                        const std::string& stem,
+                                        const std::string& expected) {
+    const std::string path = work_ + "/" + name;
+    write_file(path, bytes);
+    const run_result r = plix({ name });
+    EXPECT_EQ(r.out, stem + "/\n") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tree(work_ + "/" + stem), expected) << r.err;
+    EXPECT_TRUE(read_file(path) == bytes);
+    remove_all(work_ + "/" + stem);
+
+    const run_result t = plix_on_terminal({ name });
+    EXPECT_EQ(t.status, 0) << t.out;
+    EXPECT_EQ(tree(work_ + "/" + stem), expected) << t.out;
+    EXPECT_TRUE(read_file(path) == bytes);
+    remove_all(work_ + "/" + stem);
+    unlink(path.c_str());
+  }
+
+  // Run as an unprivileged user: what the wrapper made from an archive that
+  // holds unreadable files and unwritable directories can be read and
+  // removed by its owner with rm -rf. Returns false (and the test should
+  // skip) when not root.
+  bool expect_owner_can_remove(const std::string& name,
+                               const std::string& bytes,
+                               const std::string& result) {
+    if (!run_unprivileged()) {
+      return false;
+    }
+    write_file(work_ + "/" + name, bytes);
+    run_program({ "/bin/chown", "65534:65534", work_ + "/" + name }, "/", {});
+    const run_result r = plix({ name });
+    EXPECT_EQ(r.out, result + "\n") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> as_owner = launcher_;
+    for (const char* word : { "/bin/sh", "-c",
+                              "find \"$1\" -type f -exec cat {} + >/dev/null "
+                              "&& rm -rf \"$1\"", "sh" }) {
+      as_owner.emplace_back(word);
+    }
+    as_owner.push_back(work_ + "/" + result);
+    const run_result rm = run_program(as_owner, work_, env_);
+    EXPECT_EQ(rm.status, 0) << rm.err;
+    EXPECT_EQ(names(work_), name + "\n");
+    return true;
+  }
+
   std::string src_;
 };
 

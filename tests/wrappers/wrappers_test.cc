@@ -636,5 +636,50 @@ INSTANTIATE_TEST_SUITE_P(Formats, HostileTest, ::testing::ValuesIn(kHostile),
                            return std::string(p.param.label);
                          });
 
+// An archive of one top-level entry: that entry takes the output
+// directory's place, every byte of it (all 256 byte values, an empty file,
+// a deeper tree), and the archive is left as it was.
+TEST_F(WrappersTest, OneTopLevelEntryTakesTheOutputDirectorysPlace) {
+  SKIP_WITHOUT("tar gzip bsdtar zip 7zz",
+               "tar gzip libarchive-tools zip 7zip");
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) {
+    every_byte += static_cast<char>(c);
+  }
+  make_dir(src_ + "/proj");
+  make_dir(src_ + "/proj/sub");
+  make_dir(src_ + "/proj/sub/deeper");
+  write_file(src_ + "/proj/bytes.bin", every_byte + every_byte);
+  write_file(src_ + "/proj/empty", "");
+  write_file(src_ + "/proj/sub/deeper/note", "line 1\nline 2\n");
+  const std::string proj = tree(src_ + "/proj");
+  const struct {
+    const char* archive;
+    const char* make;
+    const char* result;
+    const char* listing;  // of the working directory afterwards
+  } rows[] = {
+    { "proj.tar.gz", "tar -czf \"$out\" proj", "proj/", "proj\nproj.tar.gz\n" },
+    { "Proj.TGZ", "tar -czf \"$out\" proj", "proj/", "Proj.TGZ\nproj\n" },
+    { "proj.zip", "zip -qr \"$out\" proj", "proj/", "proj\nproj.zip\n" },
+    { "note.tar.gz", "tar -czf \"$out\" a.txt", "a.txt",
+      "a.txt\nnote.tar.gz\n" },
+    { "note.zip", "zip -q \"$out\" a.txt", "a.txt", "a.txt\nnote.zip\n" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.archive);
+    const std::string archive = work_ + "/" + row.archive;
+    sh(src_, row.make, archive);
+    const std::string bytes = read_file(archive);
+    const std::string result = row.result;
+    expect_extracts({ row.archive }, result,
+                    result == "a.txt" ? "alpha" : proj);
+    EXPECT_EQ(read_file(archive), bytes);
+    EXPECT_EQ(names(work_), row.listing);
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
 }  // namespace
 }  // namespace plix_test

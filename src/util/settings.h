@@ -2,7 +2,9 @@
 
 namespace plix {
 
-// Filled once by parse_options, read-only afterwards.
+// Filled once by parse_options, read-only afterwards. They sit at the bottom
+// of the layering so that the registry and the job read them without
+// depending on the command line.
 extern bool opt_absolute;           // -a: output beside the archive
 extern bool opt_cleanup;            // -c: remove a failed extraction's output
 extern const char* opt_extension;   // -e ext: argument vector element, or null
