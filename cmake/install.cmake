@@ -120,6 +120,7 @@ endforeach()
 # name them without a version.
 list(REMOVE_ITEM plix_tool_packages bash coreutils dpkg findutils grep gzip
      sed tar)
+list(APPEND plix_tool_packages libmagic1) # a name that tells nothing: content decides
 list(REMOVE_DUPLICATES plix_tool_packages)
 list(SORT plix_tool_packages)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS "${plix_tool_packages}")

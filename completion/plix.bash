@@ -73,19 +73,20 @@ _plix_plain_forms() {
 }
 
 # Offers, for the value of -e, every extension that some wrapper takes in a
-# plain form, and those that a wrapper's "types" file names in its second
-# column ("MIME-type extension" lines).
+# plain form, and those that a wrapper's "types" file names: the last word
+# of each line of one or two MIME types and an extension ("#" comments).
 _plix_extensions() {
-    local cur=${COMP_WORDS[COMP_CWORD]} pattern types extension _
-    local -a _plix_plain=()
+    local cur=${COMP_WORDS[COMP_CWORD]} pattern types
+    local -a _plix_plain=() words
     local -A seen=()
     _plix_load_patterns
     for pattern in "${_plix_patterns[@]}"; do
         _plix_plain_forms "$pattern"
     done
     for types in "${_plix_types[@]}"; do
-        while read -r _ extension _; do
-            [[ -n $extension ]] && _plix_plain+=("$extension")
+        while read -r -a words; do
+            ((${#words[@]} > 1)) && [[ ${words[0]} != '#'* ]] &&
+                _plix_plain+=("${words[-1]}")
         done <"$types"
     done
     for extension in "${_plix_plain[@]}"; do

@@ -46,8 +46,8 @@ function __plix_plain_forms -a pattern
 end
 
 # The value of -e: every extension that some wrapper takes in a plain form,
-# and those that a wrapper's "types" file names in its second column
-# ("MIME-type extension" lines).
+# and those that a wrapper's "types" file names: the last word of each line
+# of one or two MIME types and an extension ("#" comments).
 function __plix_extensions
     for pattern in (__plix_patterns)
         __plix_plain_forms $pattern
@@ -55,8 +55,9 @@ function __plix_extensions
     for dir in (__plix_dirs)
         for types in $dir/*/types $dir/.*/types
             test -f $types; or continue
-            while read -l mime extension rest
-                test -n "$extension"; and echo $extension
+            while read -la words
+                set -q words[2]; and not string match -q '#*' -- $words[1]
+                and echo $words[-1]
             end <$types
         end
     end

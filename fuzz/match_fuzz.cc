@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   plix::extractors = &records[0];
-  const plix::extractor_choice choice = plix::choose_extractor(name);
+  const plix::extractor_choice choice =
+      plix::choose_extractor(name, plix::opt_extension);
   plix::extractors = nullptr;
   check(choice.wrapper == want, "a different wrapper was chosen");
   if (want != nullptr) {

@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   check(parts.end == parts.name + base.size(), "base name ends elsewhere");
   check(std::strchr(parts.name, '/') == nullptr, "base name holds a slash");
 
-  plix::build_effective_name(j);
+  plix::build_effective_name(j, plix::opt_extension);
   const std::string want = expected_name(base, plix::opt_extension);
   check(std::string(j.files.link_name) == want, "effective name differs");
   check(j.files.link_end == j.files.link_name + want.size(),

@@ -14,6 +14,7 @@
 #include "job/settle.h"
 #include "job/stage.h"
 #include "registry/extractor.h"
+#include "registry/types.h"
 #include "util/alloc.h"
 #include "util/child.h"
 #include "util/diag.h"
@@ -88,6 +89,18 @@ outcome extract_into_output(job& j) {
   return outcome::succeeded;
 }
 
+// A name no wrapper takes, without -e: the job goes on as if -e had named
+// the extension that a wrapper declares for the file's content.
+void choose_by_content(job& j) {
+  const owned_str extension = declared_extension(j.archive);
+  if (extension == nullptr) {
+    return;
+  }
+  std::free(j.files.link_name);
+  build_effective_name(j, extension.get());
+  find_extractor(j, extension.get());
+}
+
 // Everything from the operand to the settled result; before the output
 // directory exists a failure removes nothing.
 bool extract_job(job& j) {
@@ -104,8 +117,11 @@ bool extract_job(job& j) {
   const path_parts parts = split_path(j.archive);
   j.archive_name = parts.name;
   j.archive_end = parts.end;
-  build_effective_name(j);
-  find_extractor(j);
+  build_effective_name(j, opt_extension);
+  find_extractor(j, opt_extension);
+  if (j.extractor == nullptr && opt_extension == nullptr) {
+    choose_by_content(j);
+  }
   if (j.extractor == nullptr) {
     return err("no matching extractor", 0, j.archive);
   }
@@ -123,26 +139,27 @@ bool extract_job(job& j) {
 
 }  // namespace
 
-void build_effective_name(job& j) {
+void build_effective_name(job& j, const char* extension) {
   const std::size_t n = j.archive_end - j.archive_name;
   std::size_t ext_length = 0;
   bool append = false;
-  if (opt_extension != nullptr && opt_extension[0] != '\0') {
-    ext_length = std::strlen(opt_extension);
+  if (extension != nullptr && extension[0] != '\0') {
+    ext_length = std::strlen(extension);
     append = !(n > ext_length + 1 && j.archive_name[n - ext_length - 1] == '.' &&
-               strcasecmp(j.archive_name + n - ext_length, opt_extension) == 0);
+               strcasecmp(j.archive_name + n - ext_length, extension) == 0);
   }
   char* name = must_alloc_chars(n + 1 + (append ? ext_length + 1 : 0));
   char* end = copy_end(name, j.archive_name);
   if (append) {
-    end = copy_end(copy_end(end, "."), opt_extension);
+    end = copy_end(copy_end(end, "."), extension);
   }
   j.files.link_name = name;
   j.files.link_end = end;
 }
 
-void find_extractor(job& j) {
-  const extractor_choice choice = choose_extractor(j.files.link_name);
+void find_extractor(job& j, const char* extension) {
+  const extractor_choice choice =
+      choose_extractor(j.files.link_name, extension);
   if (choice.wrapper != nullptr) {
     j.extractor = choice.wrapper;
     j.stem_length = choice.stem_length;

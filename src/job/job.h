@@ -15,13 +15,14 @@ constexpr int NAME_VARIANTS = 5;
 bool extract_archive(char* archive);
 
 // Builds the effective name in a new buffer held by files.link_name (end in
-// files.link_end) from the archive's base name: under -e, "." and the
-// extension are appended unless the name already ends in them.
-void build_effective_name(job& j);
+// files.link_end) from the archive's base name: with an extension (-e), "."
+// and the extension are appended unless the name already ends in them.
+void build_effective_name(job& j, const char* extension);
 
-// Chooses the wrapper for the effective name in files.link_name and sets
-// extractor and stem_length; extractor stays null when none matches.
-void find_extractor(job& j);
+// Chooses the wrapper for the effective name in files.link_name, with the
+// extension it was built with, and sets extractor and stem_length;
+// extractor stays null when none matches.
+void find_extractor(job& j, const char* extension);
 
 // Writes variant index of the first length characters of name at dst, which
 // has room for length + 3: the name, "1-" and the name, or from index 2 on

@@ -9,7 +9,6 @@
 #include "util/alloc.h"
 #include "util/diag.h"
 #include "util/path.h"
-#include "util/settings.h"
 #include "util/strbuild.h"
 
 namespace plix {
@@ -97,16 +96,16 @@ int match_extension(const extractor* e, const char* name) {
   return static_cast<int>(start - 1);
 }
 
-extractor_choice choose_extractor(const char* name) {
+extractor_choice choose_extractor(const char* name, const char* extension) {
   extractor_choice choice{ nullptr, 0 };
   for (const extractor* e = extractors; e != nullptr; e = e->next) {
     const int dot = match_extension(e, name);
     if (dot <= 0 || (choice.wrapper != nullptr && dot >= choice.stem_length)) {
       continue;
     }
-    if (opt_extension == nullptr) {
+    if (extension == nullptr) {
       choice = { e, dot };
-    } else if (strcasecmp(opt_extension, name + dot + 1) == 0) {
+    } else if (strcasecmp(extension, name + dot + 1) == 0) {
       return { e, dot };
     }
   }

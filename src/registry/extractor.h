@@ -36,8 +36,8 @@ struct extractor_choice {
 };
 
 // Chooses the wrapper for an effective name: the longest extension wins
-// (ties to the head of the list), or under -e the first whose extension is
-// exactly the -e text.
-extractor_choice choose_extractor(const char* name);
+// (ties to the head of the list), or with an extension (the -e text) the
+// first whose extension is exactly that text.
+extractor_choice choose_extractor(const char* name, const char* extension);
 
 }  // namespace plix

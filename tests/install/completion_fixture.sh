@@ -13,9 +13,10 @@ done
 for w in 'rar|r[0-9][0-9]+' 'part[0-9]+[.]rar' .cpio 'tar\.xz' 'lz(ma)?'; do
     mkdir "$root/home/.plix/$w"
 done
-# A types file names extensions too, in its second column.
-printf '%s\n' 'application/x-lzh-compressed lzh' 'application/x-lha lha' \
-    '' >"$root/home/.plix/lz(ma)?/types"
+# A types file names extensions too, last on a line after one or two MIME
+# types.
+printf '%s\n' '# MIME type, then the extension' 'application/x-lzh-compressed lzh' \
+    '' 'application/gzip application/x-lha lha' >"$root/home/.plix/lz(ma)?/types"
 for f in a.tar.gz B.TGZ c.gz d.xtgz e.txt noext .gz .h.zip 'my archive.zip' \
     part.7z.001 x..cpio x.cpio y.rar -v.zip sub/inner.zip sub/inner.doc; do
     : >"$root/work/$f"

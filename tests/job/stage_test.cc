@@ -40,7 +40,7 @@ class StageTest : public plix_unit::ScratchTest {
   void prepare(const char* operand) {
     archive_ = operand;
     plix_unit::name_job(j_, archive_);
-    find_extractor(j_);
+    find_extractor(j_, plix::opt_extension);
     ASSERT_NE(j_.extractor, nullptr);
     char* extension = j_.files.link_name + j_.stem_length;
     copy_mapped(::tolower, extension, extension);

@@ -31,7 +31,7 @@ inline void name_job(plix::job& j, std::string& archive) {
   const plix::path_parts parts = plix::split_path(j.archive);
   j.archive_name = parts.name;
   j.archive_end = parts.end;
-  plix::build_effective_name(j);
+  plix::build_effective_name(j, plix::opt_extension);
 }
 
 class ScratchTest : public ::testing::Test {

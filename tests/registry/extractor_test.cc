@@ -24,7 +24,8 @@ std::string winner(const char* name) {
   std::string archive = name;
   job j{};
   plix_unit::name_job(j, archive);
-  const extractor_choice choice = choose_extractor(j.files.link_name);
+  const extractor_choice choice =
+      choose_extractor(j.files.link_name, opt_extension);
   std::string result = "none";
   if (choice.wrapper != nullptr) {
     // path is <scratch>/<dir>/<pattern>/extract

@@ -27,6 +27,23 @@ const std::string kTree =
     "sub/c.txt=gamma\n"
     "with space.txt=with space\n";
 
+// Packages of the tree under opt/demo, made by each format's own tool.
+inline constexpr char kDeb[] =
+    "mkdir -p ../pkg/DEBIAN ../pkg/opt/demo && cp -R . ../pkg/opt/demo && "
+    "printf 'Package: demo\\nVersion: 1\\nArchitecture: all\\n"
+    "Maintainer: plix <plix@example.org>\\nDescription: demo\\n' "
+    ">../pkg/DEBIAN/control && "
+    "dpkg-deb --root-owner-group -b ../pkg \"$out\" >/dev/null";
+
+inline constexpr char kRpm[] =
+    "src=$PWD && mkdir ../rpm && cat >../rpm/demo.rpmspec <<EOF\n"
+    "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\nLicense: none\n"
+    "BuildArch: noarch\n%description\ndemo\n"
+    "%install\nmkdir -p %{buildroot}/opt/demo\n"
+    "cp -R \"$src/.\" %{buildroot}/opt/demo\n%files\n/opt/demo\nEOF\n"
+    "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" ../rpm/demo.rpmspec "
+    "&& mv ../rpm/RPMS/noarch/demo-1-1.noarch.rpm \"$out\"";
+
 // The first of the space-separated tools that is not installed, or "".
 inline std::string missing_tool(const std::string& tools) {
   std::istringstream words(tools);

@@ -24,22 +24,6 @@ struct format_row {
   const char* prefix;    // where the tree lies in the result
 };
 
-const char kDeb[] =
-    "mkdir -p ../pkg/DEBIAN ../pkg/opt/demo && cp -R . ../pkg/opt/demo && "
-    "printf 'Package: demo\\nVersion: 1\\nArchitecture: all\\n"
-    "Maintainer: plix <plix@example.org>\\nDescription: demo\\n' "
-    ">../pkg/DEBIAN/control && "
-    "dpkg-deb --root-owner-group -b ../pkg \"$out\" >/dev/null";
-
-const char kRpm[] =
-    "src=$PWD && mkdir ../rpm && cat >../rpm/demo.rpmspec <<EOF\n"
-    "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\nLicense: none\n"
-    "BuildArch: noarch\n%description\ndemo\n"
-    "%install\nmkdir -p %{buildroot}/opt/demo\n"
-    "cp -R \"$src/.\" %{buildroot}/opt/demo\n%files\n/opt/demo\nEOF\n"
-    "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" ../rpm/demo.rpmspec "
-    "&& mv ../rpm/RPMS/noarch/demo-1-1.noarch.rpm \"$out\"";
-
 const format_row kFormats[] = {
   { "Tar", "tar", "tar -cf \"$out\" *", "tar bsdtar", "tar libarchive-tools",
     "" },
