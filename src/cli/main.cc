@@ -8,6 +8,7 @@
 #include "registry/extractor.h"
 #include "util/alloc.h"
 #include "util/diag.h"
+#include "util/interrupt.h"
 #include "util/settings.h"
 #include "util/strbuild.h"
 
@@ -61,6 +62,7 @@ void load_user_extractors() {
 
 int main(int, char** argv) {
   using namespace plix;
+  prepare_process();
   char** operands = parse_options(argv, option_table);
   if (operands == nullptr || *operands == nullptr) {
     usage();
@@ -72,11 +74,16 @@ int main(int, char** argv) {
     err("no extractor wrappers found", 0, nullptr);
     std::exit(1);
   }
+  // An interrupt lets the current job finish its clean-up, then ends the
+  // program by the same signal, so that the calling shell sees it.
   int status = 0;
-  for (; *operands != nullptr; ++operands) {
+  for (; *operands != nullptr && interrupt_signal() == 0; ++operands) {
     if (!extract_archive(*operands)) {
       status = 1;
     }
+  }
+  if (interrupt_signal() != 0) {
+    end_by_signal(interrupt_signal());
   }
   std::exit(status);
 }

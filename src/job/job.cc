@@ -75,15 +75,17 @@ outcome extract_into_output(job& j) {
   if (!stage_files(j)) {
     return outcome::failed_output_must_go;
   }
-  const bool extracted = run_child(run_extractor, &j,
-                                   "could not extract archive", j.archive);
+  const bool extracted = run_wrapper(j);
   if (!extracted && opt_cleanup) {
     return outcome::failed_output_must_go;
   }
-  if (!unstage_files(j) || !settle_output(j)) {
+  bool lost = false;
+  if (!unstage_files(j) || !settle_output(j, extracted, lost)) {
     return outcome::failed_output_must_go;
   }
-  if (!extracted || (opt_unlink && !unlink_archive_files(j))) {
+  // A result whose path did not reach the caller is kept, but the archive
+  // is not removed under -u: nothing else tells where its contents went.
+  if (!extracted || lost || (opt_unlink && !unlink_archive_files(j))) {
     return outcome::failed;
   }
   return outcome::succeeded;

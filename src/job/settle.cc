@@ -29,13 +29,24 @@ bool normalize_permissions(const job& j) {
                    j.target);
 }
 
-// The result line on standard output; a directory's ends in "/".
-void print_result(const char* path, int kind) {
-  put_fd(STDOUT_FILENO, path, std::strlen(path));
-  if (kind == KIND_DIRECTORY) {
-    put_fd(STDOUT_FILENO, "/", 1);
+// The result line on standard output, in one write so that the lines of
+// runs that share a pipe never mix; a directory's ends in "/". False when
+// it could not be written whole; that is reported the first time only,
+// since every later line would fail the same way.
+bool print_result(const char* path, int kind) {
+  owned_str line(must_alloc_chars(std::strlen(path) + 3));
+  char* end = copy_end(copy_end(line.get(), path),
+                       kind == KIND_DIRECTORY ? "/\n" : "\n");
+  if (write_all(STDOUT_FILENO, line.get(), end - line.get())) {
+    return true;
   }
-  put_fd(STDOUT_FILENO, "\n", 1);
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    end[-1] = '\0';
+    err("failed to write result", errno, line.get());
+  }
+  return false;
 }
 
 // Moving a directory to another parent rewrites its "..", which needs write
@@ -155,7 +166,7 @@ int move_to_free_name(int count, const char* from, int kind, char* buffer,
 // Moves the one entry of the output directory up beside it. The first pass
 // cannot use the output directory's own name, which is still taken by it;
 // the second lets the entry step down to a name only that directory held.
-bool move_up(const job& j, owned_str name) {
+bool move_up(const job& j, owned_str name, bool& lost) {
   const std::size_t prefix_length = j.target_name - j.target;
   const std::size_t entry_length = std::strlen(name.get());
   const std::size_t target_length = j.target_end - j.target;
@@ -178,13 +189,14 @@ bool move_up(const job& j, owned_str name) {
   const int r = move_to_free_name(std::min(h - 1, NAME_VARIANTS),
                                   new_path.get(), kind, old_path.get(),
                                   prefix_length, name.get(), name_end);
-  print_result(r > 0 ? old_path.get() : new_path.get(), kind);
+  lost = !print_result(r > 0 ? old_path.get() : new_path.get(), kind);
   return true;
 }
 
 }  // namespace
 
-bool settle_output(const job& j) {
+bool settle_output(const job& j, bool extracted, bool& lost) {
+  lost = false;
   // A wrapper may have put a symbolic link in its working directory's
   // place; following it would settle, and move, what lies elsewhere.
   struct stat st;
@@ -206,7 +218,7 @@ bool settle_output(const job& j) {
     }
     if (first != nullptr || j.extractor->subdirectory) {
       stream.reset();
-      print_result(j.target, KIND_DIRECTORY);
+      lost = !print_result(j.target, KIND_DIRECTORY);
       return true;
     }
     first.reset(must_alloc_chars(std::strlen(name) + 1));
@@ -214,13 +226,17 @@ bool settle_output(const job& j) {
   }
   stream.reset();
   if (first == nullptr) {
-    err("empty archive", 0, j.archive);
+    // After a failed run the archive is not known to be empty: the tool
+    // failed, or is missing, and that has been reported.
+    if (extracted) {
+      err("empty archive", 0, j.archive);
+    }
     if (rmdir(j.target) != 0) {
       return err("failed to delete", errno, j.target);
     }
     return true;
   }
-  return move_up(j, std::move(first));
+  return move_up(j, std::move(first), lost);
 }
 
 }  // namespace plix

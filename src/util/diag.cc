@@ -10,9 +10,26 @@ namespace plix {
 
 bool in_child_process = false;
 
+bool write_all(int fd, const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, text, length);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      if (n == 0) {
+        errno = EIO;
+      }
+      return false;
+    }
+    text += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 void put_fd(int fd, const char* text, std::size_t length) {
-  ssize_t ignored = write(fd, text, length);
-  (void)ignored;
+  write_all(fd, text, length);
 }
 
 namespace {

@@ -8,9 +8,14 @@ namespace plix {
 // child without running the parent's exit handlers a second time.
 extern bool in_child_process;
 
-// One direct write of text on descriptor fd. A failed or short write of a
-// diagnostic or a result line has nowhere better to be reported.
+// write_all of a diagnostic, whose failure has nowhere better to be
+// reported. A signal caught meanwhile (the handlers do not restart
+// system calls) or a partial write loses nothing of it.
 void put_fd(int fd, const char* text, std::size_t length);
+
+// Writes all of text on descriptor fd, going on after a partial write.
+// False when that failed, with errno telling why.
+bool write_all(int fd, const char* text, std::size_t length);
 
 // Writes "plix: message[ (strerror)][: subject]" on standard error, piece by
 // piece and unbuffered. errnum 0 means no system error, a null subject none.

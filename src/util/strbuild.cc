@@ -31,4 +31,18 @@ char* copy_mapped(int (*fn)(int), char* dst, const char* src) {
   return dst;
 }
 
+char* copy_decimal(char* dst, unsigned long long value) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) {
+    *dst++ = digits[--n];
+  }
+  *dst = '\0';
+  return dst;
+}
+
 }  // namespace plix

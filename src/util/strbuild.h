@@ -18,4 +18,7 @@ char* copy_max(std::size_t n, char* dst, const char* src);
 // Copies src through fn (such as tolower) byte by byte until fn yields a zero.
 char* copy_mapped(int (*fn)(int), char* dst, const char* src);
 
+// Writes value in decimal digits, then a zero; room for 21 bytes will do.
+char* copy_decimal(char* dst, unsigned long long value);
+
 }  // namespace plix

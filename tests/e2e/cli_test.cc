@@ -144,9 +144,7 @@ TEST_F(CliTest, EveryOperandIsTriedAndOneFailureSetsTheStatus) {
   }
   const run_result r = plix({ "a.zip", "b.zip", "c.zip" });
   EXPECT_EQ(r.out, "a\nc\n");
-  EXPECT_EQ(r.err,
-            "plix: could not extract archive: b.zip\n"
-            "plix: empty archive: b.zip\n");
+  EXPECT_EQ(r.err, "plix: could not extract archive: b.zip\n");
   EXPECT_EQ(r.status, 1);
 }
 

@@ -336,8 +336,7 @@ TEST_F(JobTest, WrapperRunsAndFailures) {
       "a.zip=z\n" },
     { "missing extract", "", 0, { "a.zip" }, "",
       "plix: failed to run command (No such file or directory): " + extract +
-          "\nplix: could not extract archive: a.zip\n"
-          "plix: empty archive: a.zip\n",
+          "\nplix: could not extract archive: a.zip\n",
       1, "a.zip=z\n" },
     { "extract not executable", "touch f\n", 0644, { "-c", "a.zip" }, "",
       "plix: failed to run command (Permission denied): " + extract +

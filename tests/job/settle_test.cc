@@ -130,11 +130,13 @@ TEST_F(SettleTest, TheResultTakesTheOutputDirectorysPlace) {
 
     plix_unit::StderrCapture err;
     plix_unit::StdoutCapture out;
-    const bool ok = settle_output(j);
+    bool lost = true;
+    const bool ok = settle_output(j, true, lost);
     const std::string printed = out.finish();
     EXPECT_EQ(err.finish(), row.err);
     EXPECT_EQ(printed, row.out);
     EXPECT_EQ(ok, row.ok);
+    EXPECT_FALSE(lost);
     EXPECT_EQ(tree("."), row.left);
     ASSERT_EQ(std::system("rm -rf ./*"), 0);
   }

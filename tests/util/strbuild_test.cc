@@ -56,5 +56,22 @@ TEST(CopyMapped, OnlyAsciiLettersChangeAndAZeroEndsTheCopy) {
   EXPECT_EQ(end, buffer + 2);
 }
 
+TEST(CopyDecimal, Table) {
+  const struct {
+    unsigned long long value;
+    const char* expect;
+  } rows[] = {
+    { 0, "0" }, { 7, "7" }, { 10, "10" }, { 4294967296ULL, "4294967296" },
+    { 18446744073709551615ULL, "18446744073709551615" },
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.expect);
+    char buffer[24];
+    char* end = copy_decimal(copy_end(buffer, "n="), r.value);
+    EXPECT_EQ(std::string(buffer), std::string("n=") + r.expect);
+    EXPECT_EQ(end, buffer + 2 + std::strlen(r.expect));
+  }
+}
+
 }  // namespace
 }  // namespace plix

@@ -474,8 +474,7 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     const run_result r = plix({ name });
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, std::string(row.line) +
-                         "\nplix: could not extract archive: " + name +
-                         "\nplix: empty archive: " + name + "\n");
+                         "\nplix: could not extract archive: " + name + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(names(work_), name + "\n");
     unlink((work_ + "/" + name).c_str());
