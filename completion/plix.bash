@@ -5,11 +5,13 @@
 # The wrapper directories are read at every completion, so a wrapper added
 # or removed shows at once.
 
-_plix_system_dir=/usr/local/share/plix
+_plix_system_dir=@PLIX_SYSTEM_DIR@
 
-# Sets _plix_patterns to the entry names of both wrapper directories.
+# Sets _plix_patterns to the entry names of both wrapper directories, and
+# _plix_types to the "types" files among those entries.
 _plix_load_patterns() {
     _plix_patterns=()
+    _plix_types=()
     local dir entry
     local restore
     restore=$(shopt -p nullglob dotglob)
@@ -17,6 +19,7 @@ _plix_load_patterns() {
     for dir in "$_plix_system_dir" ${HOME+"$HOME/.plix"}; do
         for entry in "$dir"/*; do
             _plix_patterns+=("${entry##*/}")
+            [[ -f $entry/types ]] && _plix_types+=("$entry/types")
         done
     done
     eval "$restore"
@@ -37,22 +40,59 @@ _plix_takes() {
     return 1
 }
 
-# Offers, for the value of -e, the extensions that some wrapper names
-# literally: the alternatives of its pattern made of letters, digits and
-# "[.]" alone, the latter written as a dot.
+# Appends to _plix_plain the plain forms of the pattern $1: each alternative
+# with its optional parts ("(...)?", "x*") left out, "x+" as one "x", "[.]"
+# and "\." as a dot and a one-character bracket as its character. An
+# alternative that still needs a class, a wildcard, a repetition or a group
+# has none: "7z([.][0-9]+)?" gives "7z", "zip|z[0-9][0-9]+" gives "zip".
+_plix_plain_forms() {
+    local pattern=$1 alternative dot=$'\x1f'
+    local optional_group='(.*)\([^()]*\)[?*](.*)'
+    local optional_item='(.*)(\[[^]]*\]|\\.|[^])\\])[?*](.*)'
+    local bracket='(.*)\[([^]^])\](.*)'
+    while [[ $pattern =~ $optional_group ]]; do
+        pattern=${BASH_REMATCH[1]}${BASH_REMATCH[2]}
+    done
+    while [[ $pattern =~ $optional_item ]]; do
+        pattern=${BASH_REMATCH[1]}${BASH_REMATCH[3]}
+    done
+    pattern=${pattern//'\.'/$dot}
+    pattern=${pattern//'[.]'/$dot}
+    while [[ $pattern =~ $bracket ]]; do
+        pattern=${BASH_REMATCH[1]}${BASH_REMATCH[2]}${BASH_REMATCH[3]}
+    done
+    local -a alternatives
+    IFS='|' read -r -a alternatives <<<"$pattern"
+    for alternative in "${alternatives[@]}"; do
+        while [[ $alternative =~ (.*[^+])\+(.*) ]]; do
+            alternative=${BASH_REMATCH[1]}${BASH_REMATCH[2]}
+        done
+        [[ $alternative =~ ^[A-Za-z0-9_~$dot-]+$ ]] &&
+            _plix_plain+=("${alternative//$dot/.}")
+    done
+}
+
+# Offers, for the value of -e, every extension that some wrapper takes in a
+# plain form, and those that a wrapper's "types" file names: the last word
+# of each line of one or two MIME types and an extension ("#" comments).
 _plix_extensions() {
-    local cur=${COMP_WORDS[COMP_CWORD]} pattern extension alternatives
+    local cur=${COMP_WORDS[COMP_CWORD]} pattern types
+    local -a _plix_plain=() words
     local -A seen=()
     _plix_load_patterns
     for pattern in "${_plix_patterns[@]}"; do
-        IFS='|' read -r -a alternatives <<<"$pattern"
-        for extension in "${alternatives[@]}"; do
-            [[ $extension =~ ^([A-Za-z0-9]|\[\.\])+$ ]] || continue
-            extension=${extension//'[.]'/.}
-            [[ -z ${seen[$extension]-} && $extension == "$cur"* ]] || continue
-            seen[$extension]=1
-            COMPREPLY+=("$extension")
-        done
+        _plix_plain_forms "$pattern"
+    done
+    for types in "${_plix_types[@]}"; do
+        while read -r -a words; do
+            ((${#words[@]} > 1)) && [[ ${words[0]} != '#'* ]] &&
+                _plix_plain+=("${words[-1]}")
+        done <"$types"
+    done
+    for extension in "${_plix_plain[@]}"; do
+        [[ -z ${seen[$extension]-} && $extension == "$cur"* ]] || continue
+        seen[$extension]=1
+        COMPREPLY+=("$extension")
     done
 }
 
@@ -102,6 +142,8 @@ _plix() {
     local path
     while IFS= read -r candidate; do
         path=$candidate
+        # compgen gives a name under the home as "~/...", unexpanded.
+        # shellcheck disable=SC2088
         [[ $path == '~/'* ]] && path=$HOME/${path#'~/'}
         if [[ -d $path ]]; then
             COMPREPLY+=("$candidate")

@@ -12,10 +12,6 @@
 #include "util/settings.h"
 #include "util/strbuild.h"
 
-#ifndef PLIX_SYSTEM_DIR
-#define PLIX_SYSTEM_DIR "/usr/local/share/plix"
-#endif
-
 namespace {
 
 // The environment strings join the environment as they are and so must live

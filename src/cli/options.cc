@@ -2,12 +2,9 @@
 
 #include "util/settings.h"
 
-#ifndef PLIX_HOMEPAGE
-#define PLIX_HOMEPAGE "https://example.org/plix"
-#endif
-
 namespace plix {
 
+// clang-format off
 const option option_table[] = {
   { 'a', 0, &opt_absolute },
   { 'c', 0, &opt_cleanup },
@@ -16,9 +13,11 @@ const option option_table[] = {
   { 'v', 0, &opt_verbose },
   { '\0', 0, nullptr },
 };
+// clang-format on
 
 const char usage_text[] =
-    "plix file extraction framework 1.6.4 <" PLIX_HOMEPAGE ">\n"
+    "plix file extraction framework " PLIX_VERSION " <" PLIX_HOMEPAGE
+    ">\n"
     "\n"
     "USAGE: plix [option...] archive...\n"
     "\n"

@@ -8,7 +8,7 @@ namespace plix_test {
 namespace {
 
 const std::string kUsage =
-    "plix file extraction framework 1.6.4 <" PLIX_HOMEPAGE ">\n"
+    "plix file extraction framework " PLIX_VERSION " <" PLIX_HOMEPAGE ">\n"
     "\n"
     "USAGE: plix [option...] archive...\n"
     "\n"
@@ -150,6 +150,7 @@ TEST_F(CliTest, EveryOperandIsTriedAndOneFailureSetsTheStatus) {
 
 TEST_F(CliTest, RunnerReportsFailedChildren) {
   write_file(work_ + "/a.zip", "z");
+  // clang-format off
   const struct {
     const char* name;
     std::string script;
@@ -171,6 +172,7 @@ TEST_F(CliTest, RunnerReportsFailedChildren) {
       "plix: failed to run command (No such file or directory): rm\n"
       "plix: failed to delete: a\n" },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     sys_wrapper("zip", row.script, { "permissions" });

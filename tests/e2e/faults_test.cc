@@ -49,6 +49,7 @@ TEST_F(FaultsTest, FullDiskLosesNeitherTheArchiveNorAPrintedResult) {
   const std::string archive = arc + "/a.zip";
   // The wrapper fills a 256 KiB tmpfs (or its 64 inodes) that holds plix's
   // working directory; the listing is taken before the mount goes away.
+  // clang-format off
   launcher_ = { "/usr/bin/unshare", "-m", "--propagation", "private",
                 "/bin/sh", "-c",
                 "mount -t tmpfs -o size=256k,nr_inodes=64 plix \"$1\" || "
@@ -82,6 +83,7 @@ TEST_F(FaultsTest, FullDiskLosesNeitherTheArchiveNorAPrintedResult) {
       "plix: failed to rename (No space left on device): a/d\n",
       "" },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     write_file(archive, "archive bytes");
@@ -101,6 +103,7 @@ TEST_F(FaultsTest, WithoutHardLinksASingleFileStillMovesUpUnderAFreeName) {
   // The preloaded library comes before the sanitizer runtime.
   env_["ASAN_OPTIONS"] = "verify_asan_link_order=0";
   write_file(work_ + "/a.zip", "z");
+  // clang-format off
   const struct {
     const char* name;
     std::string script;
@@ -124,6 +127,7 @@ TEST_F(FaultsTest, WithoutHardLinksASingleFileStillMovesUpUnderAFreeName) {
       "a.zip=z\nf=old f\n",
       1 },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     sys_wrapper("zip", row.script);

@@ -69,6 +69,7 @@ TEST_F(HostileNamesTest, OperandsGetTheirResultOrAClearMessage) {
   make_dir(root_ + "/abs");
   const std::string deep = deep_dirs(22);
   ASSERT_GT(deep.size(), static_cast<std::size_t>(PATH_MAX));
+  // clang-format off
   const struct {
     const char* name;
     std::string file;  // created under root_ with contents "A:" + file
@@ -117,6 +118,7 @@ TEST_F(HostileNamesTest, OperandsGetTheirResultOrAClearMessage) {
       "plix: failed to get information (Not a directory): f.zip/\n", "" },
     { "empty", "", "", { "" }, "", "plix: does not exist: \n", "" },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     if (!row.file.empty()) {

@@ -37,6 +37,7 @@ TEST_F(JobTest, NamesLinksAndWhatTheWrapperIsGiven) {
   sys_wrapper("gz", recorder(several));
   sys_wrapper("tar[.]gz", recorder(several));
   const std::string abs = work_ + "/dir/a.zip";
+  // clang-format off
   const struct {
     std::vector<std::string> files;
     std::vector<std::string> args;
@@ -99,6 +100,7 @@ TEST_F(JobTest, NamesLinksAndWhatTheWrapperIsGiven) {
       record("a.zip", "a", "a",
              "link=a.z01 -> ../a.z01\nlink=a.zip -> ../a.zip\n") },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.args.back() + (row.args.front() == "-a" ? " -a" : ""));
     reset_work();
@@ -123,6 +125,7 @@ TEST_F(JobTest, NamesLinksAndWhatTheWrapperIsGiven) {
 
 TEST_F(JobTest, OutputDirectoryTakesTheFirstFreeVariantOfFive) {
   sys_wrapper("zip", recorder("touch x y\n"));
+  // clang-format off
   const struct {
     std::vector<std::string> taken;
     std::string operand;
@@ -141,6 +144,7 @@ TEST_F(JobTest, OutputDirectoryTakesTheFirstFreeVariantOfFive) {
     { { "a", "1-a" }, "dir/a.zip", true, "dir/a/\n", "" },
     { { "dir/a" }, "dir/a.zip", false, "a/\n", "" },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.operand + " " + std::to_string(row.taken.size()));
     reset_work();
@@ -195,6 +199,7 @@ TEST_F(JobTest, DeniedOutputDirectoryStopsAtTheFirstRefusal) {
 
 TEST_F(JobTest, WhichEntriesBecomeAuxiliaryFiles) {
   sys_wrapper("zip|z[0-9]+", recorder("touch x y\n"));
+  // clang-format off
   const struct {
     const char* name;
     std::string operand;
@@ -213,6 +218,7 @@ TEST_F(JobTest, WhichEntriesBecomeAuxiliaryFiles) {
     { "upper-case archive", "a.ZIP", { "a.ZIP", "a.zip", "a.Z01" }, "a/",
       "link=a.z01 -> ../a.Z01\nlink=a.zip -> ../a.ZIP\n" },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     reset_work();
@@ -308,6 +314,7 @@ TEST_F(JobTest, UnstagingRemovesOnlyTheLinksAsMade) {
 
 TEST_F(JobTest, WrapperRunsAndFailures) {
   const std::string extract = root_ + "/work/../sys/zip/extract";
+  // clang-format off
   const struct {
     const char* name;
     std::string script;  // empty: no extract at all
@@ -336,6 +343,7 @@ TEST_F(JobTest, WrapperRunsAndFailures) {
           "\nplix: could not extract archive: a.zip\n",
       1, "a.zip=z\n" },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     reset_work();

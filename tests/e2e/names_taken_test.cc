@@ -35,6 +35,7 @@ void occupy(const std::string& dir, const std::string& name, int kind) {
 }
 
 TEST_F(NamesTakenTest, NothingTakenEverChanges) {
+  // clang-format off
   const struct {
     const char* name;
     std::string script;
@@ -69,6 +70,7 @@ TEST_F(NamesTakenTest, NothingTakenEverChanges) {
       "rm a.zip; mkdir a.zip; printf x > a.zip/f\n", {}, true,
       "sub/1-a.zip/\n", "" },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     remove_all(work_);

@@ -38,6 +38,7 @@ class PermissionsTest : public E2eTest {
 
 TEST_F(PermissionsTest, DirectoriesThatCannotBeWrittenReadOrSearched) {
   const std::string arc = root_ + "/arc";
+  // clang-format off
   const struct {
     const char* name;
     std::string chmod_path;  // made mode below once the tree is nobody's
@@ -72,6 +73,7 @@ TEST_F(PermissionsTest, DirectoriesThatCannotBeWrittenReadOrSearched) {
           work_ + "/../sys/zip/extract\n"
           "plix: could not extract archive: a.zip\n" },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     launcher_.clear();
@@ -111,6 +113,7 @@ TEST_F(PermissionsTest, DirectoriesThatCannotBeWrittenReadOrSearched) {
 }
 
 TEST_F(PermissionsTest, AReadOnlyTopDirectoryTakesItsPlaceKeepingItsMode) {
+  // clang-format off
   const struct {
     const char* name;
     const char* entry;  // the single top-level directory the wrapper makes
@@ -128,6 +131,7 @@ TEST_F(PermissionsTest, AReadOnlyTopDirectoryTakesItsPlaceKeepingItsMode) {
     { "read-only, wrapper failed", "m", 0500, {}, { "a.zip" }, "m/\n",
       "plix: could not extract archive: a.zip\n", 1 },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     fresh_work();

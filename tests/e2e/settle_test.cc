@@ -41,6 +41,7 @@ class SettleTest : public E2eTest {
 
 TEST_F(SettleTest, WhatTheResultIs) {
   const std::string abs = work_ + "/dir/a.zip";
+  // clang-format off
   const struct {
     const char* name;
     std::string script;
@@ -97,6 +98,7 @@ TEST_F(SettleTest, WhatTheResultIs) {
       { "a/\n", "", 0, "a/\na/f=1\na.zip=z\n" },
       { "subdirectory", "permissions" } },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     fresh("zip", row.script, row.markers);
@@ -109,6 +111,7 @@ TEST_F(SettleTest, WhatTheResultIs) {
 }
 
 TEST_F(SettleTest, NamesAlreadyTakenAreNeverReplaced) {
+  // clang-format off
   const struct {
     const char* name;
     std::string script;
@@ -139,6 +142,7 @@ TEST_F(SettleTest, NamesAlreadyTakenAreNeverReplaced) {
       { "1-a", "2-a", "3-a", "4-a", "5-a" },
       { "", "plix: failed to rename (File exists): a/a\n", 1, "" } },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     fresh("zip", row.script);
@@ -240,6 +244,7 @@ TEST_F(SettleTest, OnlyResultLinesReachStandardOutput) {
 
 TEST_F(SettleTest, CleanupAndUnlinkAtTheJobsEnd) {
   const std::string fail = "plix: could not extract archive: a.zip\n";
+  // clang-format off
   const struct {
     const char* name;
     std::string script;
@@ -284,6 +289,7 @@ TEST_F(SettleTest, CleanupAndUnlinkAtTheJobsEnd) {
       { "f\n", "plix: failed to delete (Is a directory): dir/a.z01\n", 1,
         "a.zip=z\ndir/\ndir/a.z01/\nf=x\n" } },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     fresh("zip|z[0-9]+", row.script);

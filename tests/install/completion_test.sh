@@ -4,21 +4,9 @@
 set -u
 completion=$(realpath "$1")
 
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-mkdir -p "$root/sys" "$root/home/.plix" "$root/work/sub"
+# shellcheck source-path=SCRIPTDIR source=completion_fixture.sh
+source "$(dirname "$0")/completion_fixture.sh"
 cd "$root/work" || exit 1
-for w in 'tar[.]gz|tgz' gz zip '7z[.][0-9]+' '[' '.*'; do
-    mkdir "$root/sys/$w"
-done
-# A hidden entry is a wrapper too: any character, then "cpio".
-for w in rar .cpio; do
-    mkdir "$root/home/.plix/$w"
-done
-for f in a.tar.gz B.TGZ c.gz d.xtgz e.txt noext .gz .h.zip 'my archive.zip' \
-    part.7z.001 x..cpio x.cpio y.rar -v.zip sub/inner.zip sub/inner.doc; do
-    : >"$f"
-done
 
 # shellcheck source=/dev/null
 source "$completion" || exit 1
@@ -57,9 +45,10 @@ check '--|-a|-c|-e|-u|-v' -
 check '--|-a|-c|-e|-u' -v -
 check '--|-c|-e|-u' -av -v -
 check '-e' -a -e
-# The value of -e: the extensions that the wrappers name literally.
-check 'gz|rar|tar.gz|tgz|zip' -e ''
-check 'tar.gz|tgz' -c -e t
+# The value of -e.
+check "$extensions" -e ''
+check 'tar.gz|tar.xz|tgz' -c -e t
+check 'lha|lz|lzh' -e l
 check '' -c -e -
 check '--|-a|-c|-u|-v' -e zip -
 check '-v.zip|.gz|.h.zip|B.TGZ|a.tar.gz|c.gz|d.xtgz|e.txt|my archive.zip|noext|part.7z.001|sub|x..cpio|x.cpio|y.rar' \

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Installs the build $1 (source $2, system wrapper directory $3) under a
 # staging root and checks where everything lands: the program under the
-# prefix's bin, the man page under its man1, the completion where
-# bash-completion looks, and the wrappers, modes kept, in the system
+# prefix's bin, the man page under its man1, the completions where bash,
+# zsh and fish look, and the wrappers, modes kept, in the system
 # wrapper directory.
 set -u
 build=$1
@@ -28,8 +28,17 @@ prefix=$root/dest/opt/plix
 [[ -x $prefix/bin/plix ]] || fail 'no executable bin/plix'
 cmp -s "$build/plix.1" "$prefix/share/man/man1/plix.1" ||
     fail 'share/man/man1/plix.1 is not the man page'
-cmp -s "$build/plix.bash" "$prefix/share/bash-completion/completions/plix" ||
-    fail 'share/bash-completion/completions/plix is not the completion'
+# Each completion where its shell looks under a prefix other than /usr.
+completions=(
+    "plix.bash share/bash-completion/completions/plix"
+    "_plix share/zsh/site-functions/_plix"
+    "plix.fish share/fish/vendor_completions.d/plix.fish"
+)
+for pair in "${completions[@]}"; do
+    read -r built installed <<<"$pair"
+    cmp -s "$build/$built" "$prefix/$installed" ||
+        fail "$installed is not the completion $built"
+done
 
 # Every wrapper entry with its type and mode, and the same contents.
 listing() { (cd "$1" && find . -mindepth 1 -printf '%P %y %m\n' | LC_ALL=C sort); }
@@ -49,6 +58,8 @@ fi
 # Nothing else is installed.
 expected="$(printf '%s\n' "opt/plix/bin/plix" \
     "opt/plix/share/bash-completion/completions/plix" \
+    "opt/plix/share/zsh/site-functions/_plix" \
+    "opt/plix/share/fish/vendor_completions.d/plix.fish" \
     "opt/plix/share/man/man1/plix.1" | LC_ALL=C sort)"
 others=$(cd "$root/dest" && find . -type f -printf '%P\n' |
     grep -v "^${system_dir#/}/" | LC_ALL=C sort)

@@ -46,8 +46,9 @@ man_options=$(sed -n '/^OPTIONS$/,/^[A-Z]/s/^       \(-[a-z]\( [a-z][a-z]*\)\?\)
     fail "options differ: usage has [$usage_options], man page has [$man_options]"
 
 version=$(sed -n '1s/^plix file extraction framework \([^ ]*\) .*/\1/p' <<<"$usage")
-[[ -n $version ]] && tail -n 1 <<<"$rendered" | grep -q "^plix $version " ||
+if [[ -z $version ]] || ! tail -n 1 <<<"$rendered" | grep -q "^plix $version "; then
     fail "footer does not carry version ${version:-?}: $(tail -n 1 <<<"$rendered")"
+fi
 
 ((failures == 0)) || exit 1
 echo "man page: all checks passed"

@@ -18,7 +18,8 @@ fail() {
 }
 
 # The README's command, with the build directory in the home and the source
-# given by its path.
+# given by its path; the user's shell expands it.
+# shellcheck disable=SC2016
 install_command='"$CMAKE" -S "$SOURCE" -B "$HOME/build-user" -DBUILD_TESTING=OFF \
   -DCMAKE_INSTALL_PREFIX="$HOME/.local" -DPLIX_WRAPPER_INSTALL_DIR="$HOME/.plix" \
   && "$CMAKE" --build "$HOME/build-user" -j2 && "$CMAKE" --install "$HOME/build-user"'
@@ -42,12 +43,14 @@ if ! "${as_user[@]}" env -i PATH="$PATH" HOME="$home" CMAKE="$cmake" \
 fi
 
 for file in .local/bin/plix .local/share/man/man1/plix.1 \
-    .local/share/bash-completion/completions/plix; do
+    .local/share/bash-completion/completions/plix \
+    .local/share/zsh/site-functions/_plix \
+    .local/share/fish/vendor_completions.d/plix.fish; do
     [[ -f $home/$file ]] || fail "not installed: ~/$file"
 done
 [[ -n $(ls -A "$home/.plix" 2>/dev/null) ]] || fail 'no wrapper in ~/.plix'
 diff -r "$source/wrappers" "$home/.plix" >/dev/null ||
-    fail '~/.plix differs from wrappers/'
+    fail "$home/.plix differs from wrappers/"
 
 # An archive of two entries extracts into a directory named after it.
 mkdir -p "$root/make/t/d" "$root/work"
@@ -75,6 +78,7 @@ else
 fi
 loader=/usr/share/bash-completion/bash_completion
 if [[ -f $loader ]]; then
+    # shellcheck disable=SC2016 # expanded by the inner bash
     found=$("${user_env[@]}" bash -c 'source "$1" && __load_completion plix &&
         complete -p plix' bash "$loader" 2>&1)
     [[ $found == 'complete -o filenames -F _plix plix' ]] ||

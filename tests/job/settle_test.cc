@@ -49,6 +49,7 @@ class SettleTest : public plix_unit::ScratchTest {
 
 TEST_F(SettleTest, TheResultTakesTheOutputDirectorysPlace) {
   using link = std::pair<const char*, const char*>;  // contents, path
+  // clang-format off
   const struct {
     const char* label;
     std::vector<const char*> dirs, files;  // made in this order
@@ -104,6 +105,7 @@ TEST_F(SettleTest, TheResultTakesTheOutputDirectorysPlace) {
       "a\n",
       "a -> e\ne/\ne/x\n" },
   };
+  // clang-format on
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     for (const char* d : row.dirs) {

@@ -48,6 +48,7 @@ void make_script(const std::string& path, const std::string& body) {
 
 TEST_F(ChildTest, SucceedsOnlyWhenTheCommandExitsWithZero) {
   make_file("plain");  // no execute permission, not even for root
+  // clang-format off
   const struct {
     std::vector<const char*> argv;
     const char* subject;
@@ -74,6 +75,7 @@ TEST_F(ChildTest, SucceedsOnlyWhenTheCommandExitsWithZero) {
       "plix: failed to run command (No such file or directory): ./missing\n"
       "plix: could not run: s\n" },
   };
+  // clang-format on
   for (const auto& row : rows) {
     std::vector<const char*> argv = row.argv;
     SCOPED_TRACE(argv.back());

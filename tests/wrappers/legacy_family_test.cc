@@ -212,7 +212,7 @@ std::string alz_archive(const std::vector<rar_member>& members) {
 // after them.
 void put_be(std::string& out, uint32_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) {
-    out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    out += static_cast<char>(i < 4 ? (value >> (8 * i)) & 0xFF : 0);
   }
 }
 

@@ -478,4 +478,38 @@ class WrappersTest : public E2eTest {
   std::string src_;
 };
 
+
+// Writes $out: a Windows Installer package (made by wixl, which installs
+// nothing) of every file below the working directory.
+inline constexpr const char kMsiMake[] = R"(n=0
+walk() {
+  for f in "$1"/*; do
+    n=$((n + 1))
+    if [ -d "$f" ]; then
+      echo "<Directory Id=\"d$n\" Name=\"${f##*/}\">"
+      walk "$f"
+      echo "</Directory>"
+    else
+      echo "<Component Id=\"c$n\" Guid=\"*\"><File Id=\"f$n\"" \
+        "Name=\"${f##*/}\" Source=\"$f\"/></Component>"
+      echo "<ComponentRef Id=\"c$n\"/>" >>../refs
+    fi
+  done
+}
+{
+  echo '<?xml version="1.0" encoding="utf-8"?>'
+  echo '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">'
+  echo '<Product Id="*" Name="Demo" Language="1033" Version="1.0.0"' \
+    'Manufacturer="plix" UpgradeCode="12345678-1234-1234-1234-123456789012">'
+  echo '<Package InstallerVersion="200" Compressed="yes"/>'
+  echo '<Media Id="1" Cabinet="demo.cab" EmbedCab="yes"/>'
+  echo '<Directory Id="TARGETDIR" Name="SourceDir">'
+  : >../refs
+  walk .
+  echo '</Directory><Feature Id="All" Level="1">'
+  cat ../refs
+  echo '</Feature></Product></Wix>'
+} >../demo.wxs && wixl -o "$out" ../demo.wxs)";
+
+
 }  // namespace plix_test

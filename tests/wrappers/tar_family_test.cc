@@ -1,0 +1,484 @@
+// The tar family's wrappers: tar in every compression, cpio, the package
+// formats built on them, ar, xar, warc, and single compressed streams. Each
+// property holds for every extension, on real archives made by free tools.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "wrappers/wrapper_fixture.h"
+
+namespace plix_test {
+namespace {
+
+// How an archive of the tree in the current directory is made.
+struct family_row {
+  const char* label;
+  const char* ext;       // the archive's extension
+  const char* make;      // run in the tree; writes the archive to $out
+  const char* tools;     // what makes and extracts it
+  const char* packages;  // the Debian packages that bring them
+  bool dirs;             // it holds directories (ar holds files only)
+  bool modes;            // it stores permission bits
+  bool spare_tail;       // its last byte is padding, or a checksum its
+                         // reader passes over: a cut there loses nothing
+};
+
+// WARC records for every file of the tree, as a crawler writes them: a
+// resource record per file, named by a URI whose path is the file's.
+#define WARC_OF_TREE                                                     \
+  "find . -type f | sort | while read -r f; do n=$(wc -c <\"$f\"); "     \
+  "printf 'WARC/1.0\\r\\nWARC-Type: resource\\r\\nWARC-Target-URI: "     \
+  "http://example.org/%s\\r\\nWARC-Date: 2020-01-01T00:00:00Z\\r\\n"     \
+  "Content-Type: application/octet-stream\\r\\nContent-Length: %d\\r\\n" \
+  "\\r\\n' \"${f#./}\" \"$n\"; cat \"$f\"; printf '\\r\\n\\r\\n'; done"
+
+// A package whose files lie at the root of the tree it installs, so that a
+// member can be named like the package itself.
+#define DEB_OF_TREE(out)                                                    \
+  "mkdir -p ../pkg/DEBIAN && cp -a . ../pkg/ && printf 'Package: demo\\n"   \
+  "Version: 1\\nArchitecture: all\\nMaintainer: plix <plix@example.org>\\n" \
+  "Description: demo\\n' >../pkg/DEBIAN/control && "                        \
+  "dpkg-deb --root-owner-group -b ../pkg " out " >/dev/null"
+
+#define RPM_OF_TREE(payload)                                           \
+  "src=$PWD && mkdir ../rpm && cat >../rpm/demo.spec <<EOF\n"          \
+  "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\nLicense: none\n" \
+  "BuildArch: noarch\n%description\ndemo\n"                            \
+  "%install\nmkdir -p %{buildroot}\ncp -a \"$src/.\" %{buildroot}/\n"  \
+  "%files\nEOF\n"                                                      \
+  "for f in *; do echo \"/$f\"; done >>../rpm/demo.spec && "           \
+  "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" "             \
+  "--define '_binary_payload " payload                                 \
+  "' ../rpm/demo.spec && "                                             \
+  "mv ../rpm/RPMS/noarch/demo-1-1.noarch.rpm \"$out\""
+
+const char kGem[] =
+    "tar -czf ../data.tar.gz * && cd .. && echo '--- demo' | gzip >metadata.gz"
+    " && tar -cf \"$out\" metadata.gz data.tar.gz";
+
+const family_row kFamily[] = {
+  { "Tar", "tar", "tar -cf \"$out\" *", "tar", "tar", true, true, true },
+  { "TarGz", "tar.gz", "tar -czf \"$out\" *", "tar gzip", "tar gzip", true,
+    true, false },
+  { "Tgz", "tgz", "tar -czf \"$out\" *", "tar gzip", "tar gzip", true, true,
+    false },
+  { "TarBz2", "tar.bz2", "tar -cjf \"$out\" *", "tar bzip2 bsdtar",
+    "tar bzip2 libarchive-tools", true, true, false },
+  { "Tbz", "tbz", "tar -cjf \"$out\" *", "tar bzip2 bsdtar",
+    "tar bzip2 libarchive-tools", true, true, false },
+  { "Tbz2", "tbz2", "tar -cjf \"$out\" *", "tar bzip2 bsdtar",
+    "tar bzip2 libarchive-tools", true, true, false },
+  { "Tb2", "tb2", "tar -cjf \"$out\" *", "tar bzip2 bsdtar",
+    "tar bzip2 libarchive-tools", true, true, false },
+  { "TarXz", "tar.xz", "tar -cJf \"$out\" *", "tar xz", "tar xz-utils", true,
+    true, false },
+  { "Txz", "txz", "tar -cJf \"$out\" *", "tar xz", "tar xz-utils", true, true,
+    false },
+  { "TarZst", "tar.zst", "tar --zstd -cf \"$out\" *", "tar zstd", "tar zstd",
+    true, true, false },
+  { "Tzst", "tzst", "tar --zstd -cf \"$out\" *", "tar zstd", "tar zstd", true,
+    true, false },
+  { "TarLz", "tar.lz", "tar --lzip -cf \"$out\" *", "tar lzip bsdtar",
+    "tar lzip libarchive-tools", true, true, false },
+  { "Tlz", "tlz", "tar --lzip -cf \"$out\" *", "tar lzip bsdtar",
+    "tar lzip libarchive-tools", true, true, false },
+  { "TlzLzmaAlone", "tlz", "tar --lzma -cf \"$out\" *", "tar xz bsdtar",
+    "tar xz-utils libarchive-tools", true, true, false },
+  { "TarLzma", "tar.lzma", "tar --lzma -cf \"$out\" *", "tar xz bsdtar",
+    "tar xz-utils libarchive-tools", true, true, false },
+  { "TarLz4", "tar.lz4", "tar -I lz4 -cf \"$out\" *", "tar lz4 bsdtar",
+    "tar lz4 libarchive-tools", true, true, false },
+  { "TarLz4Legacy", "tar.lz4", "tar -cf - * | lz4 -l -q -c >\"$out\"",
+    "tar lz4 bsdtar", "tar lz4 libarchive-tools", true, true, false },
+  { "TarZ", "tar.Z", "tar -cf - * | compress -c >\"$out\"; [ -s \"$out\" ]",
+    "tar compress bsdtar", "tar ncompress libarchive-tools", true, true, true },
+  { "Taz", "taz", "tar -cf - * | compress -c >\"$out\"; [ -s \"$out\" ]",
+    "tar compress bsdtar", "tar ncompress libarchive-tools", true, true, true },
+  { "TarBr", "tar.br", "tar -cf - * | brotli -c >\"$out\"", "tar brotli",
+    "tar brotli", true, true, false },
+  { "Tbr", "tbr", "tar -cf - * | brotli -c >\"$out\"", "tar brotli",
+    "tar brotli", true, true, false },
+  { "TarLzo", "tar.lzo", "tar --lzop -cf \"$out\" *", "tar lzop", "tar lzop",
+    true, true, false },
+  { "Tzo", "tzo", "tar --lzop -cf \"$out\" *", "tar lzop", "tar lzop", true,
+    true, false },
+  { "TarLrz", "tar.lrz", "tar -cf - * | lrzip -Q >\"$out\"", "tar lrzip",
+    "tar lrzip", true, true, false },
+  { "Tlrz", "tlrz", "tar -cf - * | lrzip -Q >\"$out\"", "tar lrzip",
+    "tar lrzip", true, true, false },
+  { "Cbt", "cbt", "tar -cf \"$out\" *", "tar", "tar", true, true, true },
+  { "Cpio", "cpio", "find * | cpio --quiet -o -H newc >\"$out\"", "cpio bsdtar",
+    "cpio libarchive-tools", true, true, true },
+  { "CpioGz", "cpio.gz", "find * | cpio --quiet -o -H newc | gzip >\"$out\"",
+    "cpio gzip bsdtar", "cpio gzip libarchive-tools", true, true, false },
+  { "CpioBz2", "cpio.bz2", "find * | cpio --quiet -o -H newc | bzip2 >\"$out\"",
+    "cpio bzip2 bsdtar", "cpio bzip2 libarchive-tools", true, true, false },
+  { "CpioXz", "cpio.xz", "find * | cpio --quiet -o -H newc | xz >\"$out\"",
+    "cpio xz bsdtar", "cpio xz-utils libarchive-tools", true, true, false },
+  { "CpioZst", "cpio.zst",
+    "find * | cpio --quiet -o -H newc | zstd -q >\"$out\"", "cpio zstd bsdtar",
+    "cpio zstd libarchive-tools", true, true, false },
+  { "CpioLz", "cpio.lz", "find * | cpio --quiet -o -H newc | lzip >\"$out\"",
+    "cpio lzip bsdtar", "cpio lzip libarchive-tools", true, true, false },
+  { "CpioLz4", "cpio.lz4",
+    "find * | cpio --quiet -o -H newc | lz4 -q >\"$out\"", "cpio lz4 bsdtar",
+    "cpio lz4 libarchive-tools", true, true, false },
+  { "CpioLzma", "cpio.lzma",
+    "find * | cpio --quiet -o -H newc | xz --format=lzma >\"$out\"",
+    "cpio xz bsdtar", "cpio xz-utils libarchive-tools", true, true, false },
+  { "CpioZ", "cpio.Z",
+    "find * | cpio --quiet -o -H newc | compress -c >\"$out\"; [ -s \"$out\" ]",
+    "cpio compress bsdtar", "cpio ncompress libarchive-tools", true, true,
+    true },
+  { "Rpm", "rpm", RPM_OF_TREE("w9.gzdio"), "rpmbuild bsdtar",
+    "rpm libarchive-tools", true, true, false },
+  { "Deb", "deb", DEB_OF_TREE("\"$out\""), "dpkg-deb", "dpkg", true, true,
+    false },
+  { "Udeb", "udeb", DEB_OF_TREE("\"$out\""), "dpkg-deb", "dpkg", true, true,
+    false },
+  { "Gem", "gem", kGem, "tar gzip", "tar gzip", true, true, true },
+  { "Ar", "ar", "ar rc \"$out\" *", "ar bsdtar", "binutils libarchive-tools",
+    false, true, false },
+  { "A", "a", "ar rc \"$out\" *", "ar bsdtar", "binutils libarchive-tools",
+    false, true, false },
+  { "Xar", "xar", "bsdtar --format xar -cf \"$out\" *", "bsdtar",
+    "libarchive-tools", true, true, true },
+  { "Pkg", "pkg", "bsdtar --format xar -cf \"$out\" *", "bsdtar",
+    "libarchive-tools", true, true, true },
+  { "Warc", "warc", WARC_OF_TREE " >\"$out\"", "bsdtar", "libarchive-tools",
+    true, false, true },
+  { "WarcGz", "warc.gz", WARC_OF_TREE " | gzip >\"$out\"", "gzip bsdtar",
+    "gzip libarchive-tools", true, false, false },
+};
+
+void PrintTo(const family_row& row, std::ostream* os) {
+  *os << row.label;
+}
+
+class TarFamilyTest : public WrappersTest,
+                      public ::testing::WithParamInterface<family_row> {
+ protected:
+  // A tree of its own in dir: two files, and a directory where the format
+  // holds them.
+  void make_tree(const std::string& dir) {
+    remove_all(dir);
+    make_dir(dir);
+    write_file(dir + "/a.txt", "alpha\n");
+    write_file(dir + "/b.txt", "bravo\n");
+    if (GetParam().dirs) {
+      make_dir(dir + "/sub");
+      write_file(dir + "/sub/c.txt", "gamma\n");
+    }
+  }
+
+  // The archive of dir, as the row makes it.
+  std::string archive_of(const std::string& dir) {
+    const std::string made = root_ + "/made";
+    unlink(made.c_str());
+    sh(dir, GetParam().make, made);
+    return read_file(made);
+  }
+
+  std::string name() const { return std::string("demo.") + GetParam().ext; }
+};
+
+TEST_P(TarFamilyTest, ExtractsExactly) {
+  SKIP_WITHOUT(GetParam().tools, GetParam().packages);
+  const std::string dir = root_ + "/tree";
+  make_tree(dir);
+  // Enough data that a cut falls inside a member, not in the padding.
+  write_file(dir + "/noise.bin", noise(30000));
+  const std::string bytes = archive_of(dir);
+  write_file(work_ + "/" + name(), bytes);
+  expect_extracts({ name() }, "demo/", tree(dir));
+  remove_all(work_ + "/demo");
+  unlink((work_ + "/" + name()).c_str());
+
+  expect_non_archives_fail(name());
+  expect_fails_and_keeps(name(), "");
+  // Cut inside a member, and where the format ends in a checksum or an end
+  // marker of the compression, by its last byte.
+  std::vector<size_t> cuts = { bytes.size() / 3, bytes.size() * 2 / 3 };
+  if (!GetParam().spare_tail) {
+    cuts.push_back(bytes.size() - 1);
+  }
+  for (const size_t keep : cuts) {
+    expect_fails_and_keeps(name(), bytes.substr(0, keep));
+  }
+}
+
+TEST_P(TarFamilyTest, MemberNamedLikeTheArchiveComesOutWhole) {
+  SKIP_WITHOUT(GetParam().tools, GetParam().packages);
+  const std::string dir = root_ + "/tree";
+  make_tree(dir);
+  write_file(dir + "/" + name(), "the inner one\n");
+  expect_member_named_like_archive(name(), archive_of(dir), "demo", tree(dir));
+}
+
+TEST_P(TarFamilyTest, OwnerCanRemoveUnreadableFilesAndLockedDirectories) {
+  const family_row& row = GetParam();
+  SKIP_WITHOUT(row.tools, row.packages);
+  if (!row.modes) {
+    GTEST_SKIP() << row.ext << " stores no permissions";
+  }
+  const std::string dir = root_ + "/tree";
+  make_tree(dir);
+  write_file(dir + "/locked.txt", "locked\n", 0);
+  if (row.dirs) {
+    make_dir(dir + "/ro");
+    write_file(dir + "/ro/inside.txt", "inside\n");
+    chmod((dir + "/ro").c_str(), 0500);
+  }
+  const std::string bytes = archive_of(dir);
+  chmod((dir + "/ro").c_str(), 0700);
+  if (!expect_owner_can_remove(name(), bytes, "demo/")) {
+    GTEST_SKIP() << "needs root, to run as another user";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TarFamilyTest, ::testing::ValuesIn(kFamily),
+                         [](const auto& p) {
+                           return std::string(p.param.label);
+                         });
+
+// Single compressed streams: anything else, and a stream cut short, fails.
+struct stream_row {
+  const char* label;
+  const char* ext;
+  const char* make;  // compresses the file named by $1 to $out
+  const char* tool;
+  const char* package;
+};
+
+const stream_row kStreamRows[] = {
+  { "Gz", "gz", "gzip -c \"$1\" >\"$out\"", "gzip", "gzip" },
+  { "Bz2", "bz2", "bzip2 -c \"$1\" >\"$out\"", "bzip2", "bzip2" },
+  { "Xz", "xz", "xz -c \"$1\" >\"$out\"", "xz", "xz-utils" },
+  { "Lzma", "lzma", "xz --format=lzma -c \"$1\" >\"$out\"", "xz", "xz-utils" },
+  { "Zst", "zst", "zstd -q -c \"$1\" >\"$out\"", "zstd", "zstd" },
+  { "Lz", "lz", "lzip -c \"$1\" >\"$out\"", "lzip", "lzip" },
+  { "Lz4", "lz4", "lz4 -q -c \"$1\" >\"$out\"", "lz4", "lz4" },
+  // compress stores neither the length nor a checksum: a stream cut short
+  // cannot be told from a whole one, so it is only asked to fail on
+  // anything else.
+  { "Z", "Z", "", "compress", "ncompress" },
+  { "Br", "br", "brotli -c \"$1\" >\"$out\"", "brotli", "brotli" },
+  { "Lzo", "lzo", "lzop -c \"$1\" >\"$out\"", "lzop", "lzop" },
+  { "Lrz", "lrz", "lrzip -Q -o \"$out\" \"$1\"", "lrzip", "lrzip" },
+};
+
+void PrintTo(const stream_row& row, std::ostream* os) {
+  *os << row.label;
+}
+
+class StreamPropertyTest : public WrappersTest,
+                           public ::testing::WithParamInterface<stream_row> {};
+
+TEST_P(StreamPropertyTest, FailsOnAnythingElseAndWhenCutShort) {
+  const stream_row& row = GetParam();
+  SKIP_WITHOUT(row.tool, row.package);
+  const std::string name = std::string("notes.") + row.ext;
+  expect_non_archives_fail(name);
+  expect_fails_and_keeps(name, "");
+  if (*row.make == '\0') {
+    return;
+  }
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    text += "line " + std::to_string(i) + "\n";
+  }
+  write_file(src_ + "/one", text + noise(20000));
+  sh(src_, std::string("set -- one && ") + row.make, root_ + "/made");
+  expect_truncated_fails(name, read_file(root_ + "/made"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StreamPropertyTest,
+                         ::testing::ValuesIn(kStreamRows), [](const auto& p) {
+                           return std::string(p.param.label);
+                         });
+
+// A fuzzed header of libarchive's test suite whose size no reader accepts:
+// not a tar archive to GNU tar, and "nothing" to bsdtar, which would report
+// an empty archive and let -u delete it. Plain and inside gzip.
+TEST_F(WrappersTest, TarWithImpossibleSizeFails) {
+  SKIP_WITHOUT("tar gzip", "tar gzip");
+  const std::string bytes =
+      read_file(PLIX_WRAPPERS_DIR
+                "/../tests/wrappers/data/"
+                "test_read_format_tar_V_negative_size.tar");
+  ASSERT_EQ(bytes.size(), 512u);
+  write_file(root_ + "/v.tar", bytes);
+  sh(root_, "gzip -c v.tar >\"$out\"", root_ + "/v.tar.gz");
+  expect_fails_and_keeps("demo.tar", bytes);
+  expect_fails_and_keeps("demo.tar.gz", read_file(root_ + "/v.tar.gz"));
+}
+
+// pax stores names in UTF-8 (here as bsdtar writes them, in "path"
+// records); under LANG=C, as from cron, they still come out as stored,
+// through GNU tar and through bsdtar alike.
+TEST_F(WrappersTest, PaxUtf8NamesComeOutWhateverTheLocale) {
+  SKIP_WITHOUT("tar bzip2 bsdtar", "tar bzip2 libarchive-tools");
+  const std::string dir = root_ + "/utf8";
+  make_dir(dir);
+  make_dir(dir + "/\xe6\x97\xa5\xe6\x9c\xac");  // 日本
+  write_file(dir +
+                 "/Gr\xc3\xb6\xc3\x9f"
+                 "e.txt",
+             "size\n");                                               // Größe
+  write_file(dir + "/\xe6\x97\xa5\xe6\x9c\xac/\xd0\xb4.txt", "d\n");  // д
+  env_["LANG"] = "C";
+  for (const char* ext : { "tar", "tar.gz", "tar.bz2" }) {
+    SCOPED_TRACE(ext);
+    const std::string name = std::string("demo.") + ext;
+    sh(dir,
+       "LC_ALL=C.UTF-8 bsdtar --format pax -cf - * | case $out in "
+       "*.gz) gzip ;; *.bz2) bzip2 ;; *) cat ;; esac >\"$out\"",
+       work_ + "/" + name);
+    sh(work_, std::string(name.find(".bz2") != std::string::npos ? "bzcat "
+                                                                 : "zcat -f ") +
+                  name + " | grep -aq ' path='");
+    expect_extracts({ name }, "demo/", tree(dir));
+    remove_all(work_ + "/demo");
+    unlink((work_ + "/" + name).c_str());
+  }
+}
+
+// Real-world compressed tars that their tools write in more than one way:
+// bytes after the gzip data, several gzip members or bzip2 streams for one
+// tar. Each fixture is checked to be what its row names.
+TEST_F(WrappersTest, CompressedTarVariantsExtractWhole) {
+  SKIP_WITHOUT("tar gzip bzip2", "tar gzip bzip2");
+  write_file(src_ + "/noise.bin", noise(30000));
+  const struct {
+    const char* name;
+    const char* make;   // in the tree; writes $out
+    const char* check;  // in work_; succeeds when the archive is so made
+  } rows[] = {
+    { "garbage.tgz",
+      "tar -czf \"$out\" * && printf 'trailing garbage\\0\\0\\0' >>\"$out\"",
+      "gzip -t garbage.tgz 2>&1 | grep -q 'trailing garbage'" },
+    { "members.tar.gz",
+      "tar -cf ../t.tar * && head -c 20480 ../t.tar | gzip >\"$out\" && "
+      "tail -c +20481 ../t.tar | gzip >>\"$out\"",
+      "[ \"$(od -An -tx1 -v members.tar.gz | tr -d ' \\n' | "
+      "grep -o 1f8b0800 | wc -l)\" -ge 2 ]" },
+    { "streams.tbz",
+      "tar -cf ../t.tar * && head -c 20480 ../t.tar | bzip2 >\"$out\" && "
+      "tail -c +20481 ../t.tar | bzip2 >>\"$out\"",
+      "[ \"$(od -An -tx1 -v streams.tbz | tr -d ' \\n' | "
+      "grep -o 425a6839314159265359 | wc -l)\" -ge 2 ]" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    sh(src_, row.make, work_ + "/" + row.name);
+    sh(work_, row.check);
+    const std::string name = row.name;
+    expect_extracts({ name }, name.substr(0, name.find('.')) + "/", tree(src_));
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
+// An RPM's payload in each compression rpmbuild offers, checked from the
+// package's own header, and a source package: its spec and sources.
+TEST_F(WrappersTest, RpmPayloadsAndSourcePackages) {
+  SKIP_WITHOUT("rpmbuild rpm bsdtar", "rpm libarchive-tools");
+  const struct {
+    const char* payload;
+    const char* compressor;
+  } rows[] = {
+    { "w9.gzdio", "gzip" },
+    { "w9.bzdio", "bzip2" },
+    { "w6.xzdio", "xz" },
+    { "w19.zstdio", "zstd" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.compressor);
+    const std::string dir = root_ + "/" + row.compressor;
+    make_dir(dir);
+    write_file(dir + "/a.txt", "alpha\n");
+    write_file(dir + "/b.txt", "bravo\n");
+    const std::string payload = row.payload;
+    sh(dir,
+       "src=$PWD && mkdir ../rpm && cat >../rpm/demo.spec <<EOF\n"
+       "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\nLicense: none\n"
+       "BuildArch: noarch\n%description\ndemo\n%install\n"
+       "mkdir -p %{buildroot}\ncp -a \"$src/.\" %{buildroot}/\n"
+       "%files\n/a.txt\n/b.txt\nEOF\n"
+       "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" "
+       "--define '_binary_payload " +
+           payload +
+           "' ../rpm/demo.spec && "
+           "mv ../rpm/RPMS/noarch/demo-1-1.noarch.rpm \"$out\" && rm -rf "
+           "../rpm",
+       work_ + "/demo.rpm");
+    const run_result q =
+        run_program({ "/usr/bin/rpm", "-qp", "--nosignature", "--qf",
+                      "%{PAYLOADCOMPRESSOR}", work_ + "/demo.rpm" },
+                    work_, { { "PATH", kSystemPath }, { "HOME", home_ } });
+    ASSERT_EQ(q.out, row.compressor) << q.err;
+    expect_extracts({ "demo.rpm" }, "demo/", tree(dir));
+    remove_all(work_);
+    make_dir(work_);
+  }
+
+  write_file(src_ + "/demo.spec",
+             "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\n"
+             "License: none\nBuildArch: noarch\nSource0: notes.txt\n"
+             "%description\ndemo\n%files\n");
+  write_file(src_ + "/notes.txt", "notes\n");
+  sh(src_,
+     "rpmbuild -bs --quiet --define \"_topdir $PWD/../srpm\" "
+     "--define \"_sourcedir $PWD\" demo.spec >/dev/null && "
+     "mv ../srpm/SRPMS/demo-1-1.src.rpm \"$out\"",
+     work_ + "/demo-1-1.src.rpm");
+  expect_extracts(
+      { "demo-1-1.src.rpm" }, "demo-1-1.src/",
+      "demo.spec=" + read_file(src_ + "/demo.spec") + "\nnotes.txt=notes\n\n");
+}
+
+// cpio in its three header forms, UTF-8 names under LANG=C included; each
+// fixture's header is checked to be the one its row names.
+TEST_F(WrappersTest, CpioHeaderFormsExtractExactly) {
+  SKIP_WITHOUT("cpio bsdtar", "cpio libarchive-tools");
+  write_file(src_ + "/\xe6\x97\xa5\xe6\x9c\xac.txt", "nihon\n");  // 日本
+  env_["LANG"] = "C";
+  const struct {
+    const char* format;
+    const char* magic;  // the first header's first bytes
+  } rows[] = {
+    { "newc", "070701" },
+    { "odc", "070707" },
+    { "bin", "\xc7\x71" },  // 070707 as a little-endian short
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.format);
+    sh(src_,
+       std::string("find * | cpio --quiet -o -H ") + row.format + " >\"$out\"",
+       work_ + "/demo.cpio");
+    ASSERT_EQ(read_file(work_ + "/demo.cpio").rfind(row.magic, 0), 0u);
+    expect_extracts({ "demo.cpio" }, "demo/", tree(src_));
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
+// One layer comes off, named by the stem: a name gzip stored is not used,
+// and a gzip inside stays a gzip, as gzip -d gives it.
+TEST_F(WrappersTest, GzipStreamTakesOneLayerAndTheStem) {
+  SKIP_WITHOUT("gzip", "gzip");
+  write_file(src_ + "/stored-name.txt", "stored\n");
+  sh(src_, "gzip -c stored-name.txt >\"$out\"", work_ + "/notes.gz");
+  sh(work_, "gzip -lN notes.gz | grep -q stored-name.txt");
+  expect_extracts({ "notes.gz" }, "notes", "stored\n");
+  unlink((work_ + "/notes.gz").c_str());
+
+  sh(src_, "gzip -c a.txt | gzip | gzip >\"$out\"", work_ + "/nested.gz");
+  sh(src_, "gzip -c a.txt | gzip >\"$out\"", root_ + "/inner");
+  expect_extracts({ "nested.gz" }, "nested", read_file(root_ + "/inner"));
+}
+
+}  // namespace
+}  // namespace plix_test

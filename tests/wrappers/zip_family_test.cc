@@ -1,0 +1,587 @@
+// The zip family, 7z and the other formats of the 7-Zip wrapper, ISO 9660
+// and UDF images and SquashFS: the properties every bundled extension must
+// hold, and the faults of real archives that the wrapper's choice of tools
+// mends. plix runs without LANG or LC_ALL here, as from cron.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "wrappers/wrapper_fixture.h"
+
+namespace plix_test {
+namespace {
+
+// A tool that makes an archive of the working directory's entries as $out.
+struct family_row {
+  const char* ext;
+  const char* make;
+  const char* tools;     // what makes and extracts it
+  const char* packages;  // the Debian packages that bring them
+};
+
+const char kZip[] = "zip -qry \"$out\" .";
+const char kCab[] =
+    "find . -type f | sed 's,^[.]/,,' | tr '\\n' '\\0' | "
+    "xargs -0 gcab -cz \"$out\"";
+// Unpadded, so that every cut loses data: a cut into the padding that
+// mksquashfs adds by default loses nothing, and no reader can tell.
+const char kSquashfs[] =
+    "mksquashfs . \"$out\" -quiet -no-progress -noappend -nopad >/dev/null";
+// A CRX3 extension: its magic, version and header (here empty) before an
+// ordinary zip, whose offsets count from the zip's own start.
+const char kCrx[] =
+    "printf 'Cr24\\003\\000\\000\\000\\000\\000\\000\\000' >\"$out\" && "
+    "zip -qry ../crx.zip . && cat ../crx.zip >>\"$out\" && rm ../crx.zip";
+
+const family_row kFamily[] = {
+  { "zip", kZip, "zip unzip", "zip unzip" },
+  { "jar", kZip, "zip unzip", "zip unzip" },
+  { "war", kZip, "zip unzip", "zip unzip" },
+  { "ear", kZip, "zip unzip", "zip unzip" },
+  { "aar", kZip, "zip unzip", "zip unzip" },
+  { "apk", kZip, "zip unzip", "zip unzip" },
+  { "xpi", kZip, "zip unzip", "zip unzip" },
+  { "whl", kZip, "zip unzip", "zip unzip" },
+  { "cbz", kZip, "zip unzip", "zip unzip" },
+  { "epub", kZip, "zip unzip", "zip unzip" },
+  { "ipa", kZip, "zip unzip", "zip unzip" },
+  { "nupkg", kZip, "zip unzip", "zip unzip" },
+  { "vsix", kZip, "zip unzip", "zip unzip" },
+  { "zipx", "7zz a -bso0 -bsp0 -tzip -mm=PPMd \"$out\" *", "7zz", "7zip" },
+  { "crx", kCrx, "zip 7zz", "zip 7zip" },
+  { "7z", "7zz a -bso0 -bsp0 \"$out\" *", "7zz", "7zip" },
+  { "7z.001", "7zz a -bso0 -bsp0 -v1m \"${out%.001}\" *", "7zz", "7zip" },
+  { "cb7", "7zz a -bso0 -bsp0 -t7z \"$out\" *", "7zz", "7zip" },
+  { "cab", kCab, "gcab 7zz", "gcab 7zip" },
+  { "iso", "xorriso -as mkisofs -quiet -R -J -o \"$out\" .", "xorriso bsdtar",
+    "xorriso libarchive-tools" },
+  { "udf", "genisoimage -quiet -udf -R -J -o \"$out\" .", "genisoimage 7zz",
+    "genisoimage 7zip" },
+  { "wim", "wimlib-imagex capture . \"$out\" >/dev/null", "wimlib-imagex 7zz",
+    "wimtools 7zip" },
+  { "esd", "wimlib-imagex capture . \"$out\" --solid >/dev/null",
+    "wimlib-imagex 7zz", "wimtools 7zip" },
+  { "msi", kMsiMake, "wixl msiextract", "wixl msitools" },
+  { "squashfs", kSquashfs, "mksquashfs unsquashfs", "squashfs-tools" },
+  { "sqsh", kSquashfs, "mksquashfs unsquashfs", "squashfs-tools" },
+  { "snap", kSquashfs, "mksquashfs unsquashfs", "squashfs-tools" },
+};
+
+void PrintTo(const family_row& row, std::ostream* os) {
+  *os << row.ext;
+}
+
+std::string label(const family_row& row) {
+  std::string text;
+  for (const char* c = row.ext; *c != '\0'; ++c) {
+    text += *c == '.' ? '_' : *c;
+  }
+  return text;
+}
+
+class ZipFamilyTest : public WrappersTest,
+                      public ::testing::WithParamInterface<family_row> {
+ protected:
+  // The archive of src_ as its row's tool makes it.
+  std::string made() {
+    const std::string out = root_ + "/made." + GetParam().ext;
+    sh(src_, GetParam().make, out);
+    return read_file(out);
+  }
+  std::string name() const { return std::string("demo.") + GetParam().ext; }
+};
+
+TEST_P(ZipFamilyTest, NonArchivesFailAndStay) {
+  SKIP_WITHOUT(GetParam().tools, GetParam().packages);
+  expect_non_archives_fail(name());
+}
+
+TEST_P(ZipFamilyTest, TruncatedArchivesFailAndStay) {
+  SKIP_WITHOUT(GetParam().tools, GetParam().packages);
+  write_file(src_ + "/noise.bin", noise(100000));
+  expect_truncated_fails(name(), made());
+}
+
+TEST_P(ZipFamilyTest, MemberNamedLikeTheArchiveComesOutWhole) {
+  SKIP_WITHOUT(GetParam().tools, GetParam().packages);
+  write_file(src_ + "/" + name(), "inner");
+  const std::string bytes = made();
+  expect_member_named_like_archive(name(), bytes, "demo", tree(src_));
+}
+
+TEST_P(ZipFamilyTest, OwnerCanRemoveWhatCameOut) {
+  SKIP_WITHOUT(GetParam().tools, GetParam().packages);
+  make_dir(src_ + "/locked");
+  write_file(src_ + "/locked/secret", "secret", 0);
+  chmod((src_ + "/locked").c_str(), 0500);
+  const std::string bytes = made();
+  chmod((src_ + "/locked").c_str(), 0755);
+  if (!expect_owner_can_remove(name(), bytes, "demo/")) {
+    GTEST_SKIP() << "needs root, to run plix as an unprivileged user";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Extensions, ZipFamilyTest,
+                         ::testing::ValuesIn(kFamily),
+                         [](const auto& p) { return label(p.param); });
+
+// A zip written byte by byte, stored, for what no tool writes on purpose.
+struct zip_entry {
+  std::string name;
+  std::string data;
+  uint16_t made_by;     // high byte: 0 MS-DOS, 3 Unix
+  uint32_t attributes;  // external: MS-DOS bits low, Unix mode high
+};
+
+std::string zip_archive(const std::vector<zip_entry>& entries) {
+  std::string out;
+  std::string central;
+  for (const zip_entry& e : entries) {
+    std::string common;
+    put(common, 20, 2);      // version needed
+    put(common, 0, 2);       // flags
+    put(common, 0, 2);       // stored
+    put(common, 0, 2);       // time
+    put(common, 0x5021, 2);  // 2020-01-01
+    put(common, crc32(e.data), 4);
+    put(common, e.data.size(), 4);
+    put(common, e.data.size(), 4);
+    put(common, e.name.size(), 2);
+    put(common, 0, 2);  // extra field
+    put(central, 0x02014b50, 4);
+    put(central, e.made_by, 2);
+    central += common;
+    put(central, 0, 2);  // comment
+    put(central, 0, 2);  // disk
+    put(central, 0, 2);  // internal attributes
+    put(central, e.attributes, 4);
+    put(central, out.size(), 4);
+    central += e.name;
+    put(out, 0x04034b50, 4);
+    out += common + e.name + e.data;
+  }
+  std::string end;
+  put(end, 0x06054b50, 4);
+  put(end, 0, 4);
+  put(end, entries.size(), 2);
+  put(end, entries.size(), 2);
+  put(end, central.size(), 4);
+  put(end, out.size(), 4);
+  put(end, 0, 2);
+  return out + central + end;
+}
+
+class ZipFaultTest : public WrappersTest {
+ protected:
+  // plix's PATH then holds only these tools and the few that the wrapper
+  // needs beside them, so that a test shows which tool read the archive.
+  void only_tools(const std::string& tools) {
+    const std::string dir = root_ + "/tools";
+    make_dir(dir);
+    std::istringstream words(tools + " sh chmod rm find readlink ln dd od");
+    for (std::string tool; words >> tool;) {
+      for (const char* at : { "/usr/bin/", "/bin/" }) {
+        if (access((at + tool).c_str(), X_OK) == 0) {
+          ASSERT_EQ(symlink((at + tool).c_str(), (dir + "/" + tool).c_str()),
+                    0);
+          break;
+        }
+      }
+    }
+    path_ = env_["PATH"];
+    env_["PATH"] = dir;
+  }
+
+  // Every tool again, for the next case.
+  void all_tools() {
+    env_["PATH"] = path_;
+    remove_all(root_ + "/tools");
+  }
+
+  std::string path_;
+
+  // The compression method of every member named name in the archive at
+  // path, as 7-Zip lists it.
+  std::string methods(const std::string& path, const std::string& name) {
+    sh(root_,
+       "7zz l -slt \"$out\" | sed -n '\\,^Path = " + name +
+           "$,,/^$/s/^Method = \\([^:]*\\).*/\\1/p' >\"$out.methods\"",
+       path);
+    return read_file(path + ".methods");
+  }
+};
+
+// A text of some kilobytes, so that a compressor really compresses it.
+std::string prose() {
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    text += "line " + std::to_string(i) + " of a text that compresses well\n";
+  }
+  return text;
+}
+
+// unzip lacks PPMd and LZMA (status 81); each of the tools behind it reads
+// them, and the archive comes out whole and quietly through either alone.
+TEST_F(ZipFaultTest, MethodsUnzipLacksGoToTheToolsBehindIt) {
+  SKIP_WITHOUT("7zz unzip bsdtar", "7zip unzip libarchive-tools");
+  write_file(src_ + "/a.txt", prose());
+  write_file(src_ + "/sub/c.txt", prose() + prose());
+  const std::string expected = tree(src_);
+  const struct {
+    const char* method;
+    const char* behind;
+  } rows[] = {
+    { "PPMd", "bsdtar" },
+    { "PPMd", "7zz" },
+    { "LZMA", "bsdtar" },
+    { "LZMA", "7zz" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.method) + " through unzip and " + row.behind);
+    const std::string zip = root_ + "/" + row.method + ".zip";
+    sh(src_,
+       std::string("7zz a -bso0 -bsp0 -tzip -mm=") + row.method + " \"$out\" *",
+       zip);
+    ASSERT_EQ(methods(zip, "a.txt"), std::string(row.method) + "\n");
+    ASSERT_NE(methods(zip, "sub/c.txt").find(row.method), std::string::npos);
+    only_tools(std::string("unzip ") + row.behind);
+    write_file(work_ + "/demo.zip", read_file(zip));
+    expect_extracts({ "demo.zip" }, "demo/", expected);
+    all_tools();
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
+// What unzip fails on although every member is there: data before the
+// archive (status 1), and a directory marked only by its MS-DOS attribute,
+// which unzip makes a file and then cannot enter (status 2).
+TEST_F(ZipFaultTest, ArchivesUnzipFailsOnComeOutWholeThroughTheOthers) {
+  SKIP_WITHOUT("zip unzip bsdtar 7zz", "zip unzip libarchive-tools 7zip");
+  sh(src_, "zip -qry ../plain.zip .", root_);
+  const std::string padded =
+      "this is no part of the archive\n" + read_file(root_ + "/plain.zip");
+  const std::string msdos = zip_archive({
+      { "abc", "", 0x0014, 0x20 },
+      { "def", "", 0x0014, 0x10 },
+      { "def/foo", "foo", 0x0014, 0x20 },
+  });
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::string expected;
+  } archives[] = {
+    { "data before the archive", padded, kTree },
+    { "MS-DOS directory", msdos, "abc=\ndef/\ndef/foo=foo\n" },
+  };
+  for (const auto& archive : archives) {
+    for (const char* behind : { "bsdtar", "7zz" }) {
+      SCOPED_TRACE(std::string(archive.label) + ", then " + behind);
+      only_tools(std::string("unzip ") + behind);
+      write_file(work_ + "/demo.zip", archive.bytes);
+      expect_extracts({ "demo.zip" }, "demo/", archive.expected);
+      all_tools();
+      remove_all(work_);
+      make_dir(work_);
+    }
+  }
+}
+
+// Names in UTF-8 come out in UTF-8 under the C locale too (plix runs here
+// without LANG), on both branches.
+TEST_F(ZipFaultTest, Utf8NamesStayUtf8InTheCLocale) {
+  SKIP_WITHOUT("7zz unzip script", "7zip unzip bsdutils");
+  write_file(src_ +
+                 "/\xc3\xbc"
+                 "ber.txt",
+             "uber");
+  write_file(src_ + "/sub/\xe8\xa1\xa8.txt", "table");
+  sh(src_, "LC_ALL=C.UTF-8 7zz a -bso0 -bsp0 -tzip \"$out\" *",
+     work_ + "/demo.zip");
+  const std::string expected = tree(src_);
+  // unzip alone: in the C locale it would write "#U00fc" for the name and
+  // exit 1, leaving the archive to the tools behind it.
+  only_tools("unzip");
+  expect_extracts({ "demo.zip" }, "demo/", expected);
+  all_tools();
+  remove_all(work_ + "/demo");
+  const run_result t = plix_on_terminal({ "demo.zip" });
+  EXPECT_EQ(t.status, 0) << t.out;
+  EXPECT_EQ(tree(work_ + "/demo"), expected) << t.out;
+}
+
+// Links come out with the targets the archive stores: one that climbs with
+// ".." and stays in the tree, one that leaves it, and an absolute one,
+// through every tool: 7-Zip refuses the one that leaves the tree, and
+// bsdtar then reads a zip or 7z archive again in its place.
+TEST_F(ZipFaultTest, LinksKeepTheTargetsTheArchiveStores) {
+  SKIP_WITHOUT("7zz unzip bsdtar xorriso zip",
+               "7zip unzip libarchive-tools xorriso zip");
+  // Compressible, so that a PPMd zip is one that unzip cannot read.
+  write_file(src_ + "/a.txt", prose());
+  ASSERT_EQ(symlink("../a.txt", (src_ + "/sub/up").c_str()), 0);
+  ASSERT_EQ(symlink("/etc/hostname", (src_ + "/abs").c_str()), 0);
+  ASSERT_EQ(symlink("../beside", (src_ + "/out").c_str()), 0);
+  const std::string expected = tree(src_);
+  std::string inside = expected;  // the tree without the link that leaves
+  replace_all(inside, "out -> ../beside\n", "");
+  const struct {
+    const char* name;
+    const char* make;
+    const char* tools;
+    const std::string& tree;
+  } rows[] = {
+    { "demo.7z", "7zz a -bso0 -bsp0 -snl '-x!out' \"$out\" *", "7zz", inside },
+    { "demo.7z", "7zz a -bso0 -bsp0 -snl \"$out\" *", "7zz bsdtar", expected },
+    { "demo.zip", "zip -qry \"$out\" .", "unzip", expected },
+    { "demo.zip", "7zz a -bso0 -bsp0 -snl -tzip -mm=PPMd '-x!out' \"$out\" *",
+      "unzip 7zz", inside },
+    { "demo.zip", "7zz a -bso0 -bsp0 -snl -tzip -mm=PPMd \"$out\" *",
+      "unzip bsdtar", expected },
+    { "demo.zip", "7zz a -bso0 -bsp0 -snl -tzip \"$out\" *", "7zz bsdtar",
+      expected },
+    { "demo.iso", "xorriso -as mkisofs -quiet -R -o \"$out\" .", "bsdtar",
+      expected },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " through " + row.tools);
+    sh(src_, row.make, work_ + "/" + row.name);
+    if (std::string(row.make).find("PPMd") != std::string::npos) {
+      ASSERT_EQ(methods(work_ + "/" + row.name, "a.txt"), "PPMd\n");
+    }
+    only_tools(row.tools);
+    expect_extracts({ row.name }, "demo/", row.tree);
+    all_tools();
+    remove_all(work_);
+    make_dir(work_);
+  }
+  // On a terminal the zip goes to 7-Zip.
+  sh(src_, "zip -qry \"$out\" .", work_ + "/demo.zip");
+  const run_result t = plix_on_terminal({ "demo.zip" });
+  EXPECT_EQ(t.status, 0) << t.out;
+  EXPECT_EQ(tree(work_ + "/demo"), expected) << t.out;
+}
+
+// PLIX_PASSWORD opens an encrypted archive on both branches, and never
+// shows on a command line: the tools are stand-ins here that record their
+// arguments before they run the real one.
+TEST_F(ZipFaultTest, PasswordFromTheEnvironmentNeverOnACommandLine) {
+  SKIP_WITHOUT("zip 7zz unzip script", "zip 7zip unzip bsdutils");
+  only_tools("");
+  for (const char* tool : { "7zz", "unzip", "bsdtar" }) {
+    write_file(root_ + "/tools/" + tool,
+               std::string("#!/bin/sh\nprintf '%s\\n' \"$*\" >>'") + root_ +
+                   "/argv'\nexec /usr/bin/" + tool + " \"$@\"\n",
+               0755);
+  }
+  const struct {
+    const char* name;
+    const char* make;
+  } rows[] = {
+    { "enc.zip", "zip -q -P s3cr3t \"$out\" a.txt" },
+    { "enc.7z", "7zz a -bso0 -ps3cr3t \"$out\" a.txt" },
+    { "hidden.7z", "7zz a -bso0 -ps3cr3t -mhe=on \"$out\" a.txt" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    sh(src_, row.make, work_ + "/" + row.name);
+    env_["PLIX_PASSWORD"] = "s3cr3t";
+    expect_extracts({ row.name }, "a.txt", "alpha");
+    unlink((work_ + "/a.txt").c_str());
+    const run_result t = plix_on_terminal({ row.name });
+    EXPECT_EQ(t.status, 0) << t.out;
+    EXPECT_EQ(read_file(work_ + "/a.txt"), "alpha") << t.out;
+    unlink((work_ + "/a.txt").c_str());
+
+    env_["PLIX_PASSWORD"] = "wrong";
+    const run_result r = plix({ "-c", row.name });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(names(work_), std::string(row.name) + "\n");
+    unlink((work_ + "/" + row.name).c_str());
+  }
+  const std::string argv = read_file(root_ + "/argv");
+  EXPECT_NE(argv.find("x -y"), std::string::npos) << argv;
+  EXPECT_EQ(argv.find("s3cr3t"), std::string::npos) << argv;
+  EXPECT_EQ(argv.find("wrong"), std::string::npos) << argv;
+}
+
+// An image comes out as its richest file system holds it: Rock Ridge
+// directories that ISO 9660 had to relocate back in their place, zisofs
+// files inflated, and UDF names where ISO 9660 has only short ones.
+TEST_F(ZipFaultTest, ImagesComeOutAsTheirFileSystemsHoldThem) {
+  SKIP_WITHOUT("genisoimage xorriso bsdtar 7zz",
+               "genisoimage xorriso libarchive-tools 7zip");
+  const std::string zisofs_magic("\x37\xe4\x53\x96\xc9\xdb\xd6\x07", 8);
+  const struct {
+    const char* label;
+    const char* make;
+    std::string mark;  // in the image's bytes: it is what the row names
+  } rows[] = {
+    { "relocated directories", "genisoimage -quiet -R -o \"$out\" .",
+      "rr_moved" },
+    { "zisofs",
+      "xorriso -outdev \"$out\" -map . / -set_filter_r --zisofs / -- "
+      "-commit >/dev/null 2>&1",
+      zisofs_magic },
+    { "UDF beside short ISO 9660 names",
+      "genisoimage -quiet -udf -o \"$out\" .", "NSR02" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string dir = root_ + "/" + row.label;
+    make_dir(dir);
+    write_file(dir + "/top.txt", "top");
+    if (row.mark == "rr_moved") {
+      std::string deep = dir;
+      for (const char* name : { "a", "b", "c", "d", "e", "f", "g", "h", "i" }) {
+        deep += std::string("/") + name;
+        make_dir(deep);
+      }
+      write_file(deep + "/deep.txt", "deep");
+    } else if (row.mark == zisofs_magic) {
+      std::string big;
+      for (int i = 0; i < 10; ++i) {
+        big += prose();
+      }
+      write_file(dir + "/big.txt", big);
+    } else {
+      sh(src_, "cp -R . \"$out\"", dir);
+    }
+    const std::string image = root_ + "/made.iso";
+    unlink(image.c_str());
+    sh(dir, row.make, image);
+    const std::string bytes = read_file(image);
+    ASSERT_NE(bytes.find(row.mark), std::string::npos);
+    write_file(work_ + "/demo.iso", bytes);
+    const run_result r = plix({ "demo.iso" });
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "demo/\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(tree(work_ + "/demo") == tree(dir)) << names(work_ + "/demo");
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
+// Members named like the volumes of their own set come out whole beside
+// the others, on both branches, and every volume stays as it was.
+TEST_F(ZipFaultTest, MembersNamedLikeVolumesComeOutWhole) {
+  SKIP_WITHOUT("zip 7zz script", "zip 7zip bsdutils");
+  write_file(src_ + "/noise.bin", noise(200000));
+  const struct {
+    const char* first;
+    const char* make;
+    std::vector<std::string> members;
+  } rows[] = {
+    { "demo.zip",
+      "zip -qr -s 64k \"$out\" *",
+      { "demo.zip", "demo.z01", "demo.z02" } },
+    { "demo.7z.001",
+      "7zz a -bso0 -bsp0 -v64k \"${out%.001}\" *",
+      { "demo.7z.001", "demo.7z.002" } },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.first);
+    const std::string dir = root_ + "/" + row.first;
+    sh(src_, "cp -R . \"$out\"", dir);
+    for (const std::string& member : row.members) {
+      write_file(dir + "/" + member, "inner " + member);
+    }
+    const std::string set = root_ + "/set";
+    make_dir(set);
+    sh(dir, row.make, set + "/" + row.first);
+    const std::string volumes = names(set);
+    ASSERT_GE(std::count(volumes.begin(), volumes.end(), '\n'), 2) << volumes;
+    sh(set, "cp -- * \"$out\"", work_);
+    const run_result r = plix({ row.first });
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "demo/\n");
+    EXPECT_TRUE(tree(work_ + "/demo") == tree(dir)) << names(work_ + "/demo");
+    remove_all(work_ + "/demo");
+    const run_result t = plix_on_terminal({ row.first });
+    EXPECT_EQ(t.status, 0) << t.out;
+    EXPECT_TRUE(tree(work_ + "/demo") == tree(dir)) << names(work_ + "/demo");
+    remove_all(work_ + "/demo");
+    EXPECT_TRUE(tree(work_) == tree(set)) << names(work_);
+    remove_all(set);
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
+// 7-Zip serves as 7zz, or as 7z or 7za of p7zip, unzip serves on a
+// terminal too when 7-Zip is absent, and 7-Zip reads an ISO 9660 image
+// when bsdtar is absent: each alone extracts the archive whole.
+TEST_F(ZipFaultTest, EachToolAloneServes) {
+  SKIP_WITHOUT("7zz 7z 7za unzip zip xorriso script",
+               "7zip p7zip-full unzip zip xorriso bsdutils");
+  sh(src_, "7zz a -bso0 -bsp0 \"$out\" *", root_ + "/demo.7z");
+  sh(src_, "zip -qry \"$out\" .", root_ + "/demo.zip");
+  sh(src_, "xorriso -as mkisofs -quiet -R -J -o \"$out\" .",
+     root_ + "/demo.iso");
+  const struct {
+    const char* name;
+    const char* tool;
+    bool terminal;
+  } rows[] = {
+    { "demo.7z", "7z", false },    { "demo.7z", "7za", true },
+    { "demo.zip", "7z", false },   { "demo.zip", "7za", true },
+    { "demo.zip", "unzip", true }, { "demo.zip", "unzip", false },
+    { "demo.iso", "7zz", false },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " through " + row.tool +
+                 (row.terminal ? " on a terminal" : ""));
+    write_file(work_ + "/" + row.name, read_file(root_ + "/" + row.name));
+    only_tools(row.tool);
+    if (row.terminal) {
+      const run_result t = plix_on_terminal({ row.name });
+      EXPECT_EQ(t.status, 0) << t.out;
+      EXPECT_EQ(tree(work_ + "/demo"), kTree) << t.out;
+    } else {
+      expect_extracts({ row.name }, "demo/", kTree);
+    }
+    all_tools();
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
+// A 7z archive through the ARM64 filter, which of the Debian tools only
+// 7-Zip reads (bsdtar: "Unexpected codec ID").
+TEST_F(ZipFaultTest, SevenZipFiltersOnlySevenZipReads) {
+  SKIP_WITHOUT("7zz", "7zip");
+  write_file(src_ + "/program", noise(20000));
+  const std::string archive = root_ + "/demo.7z";
+  sh(src_, "7zz a -bso0 -bsp0 -m0=ARM64 -m1=LZMA2 \"$out\" *", archive);
+  sh(root_, "7zz l -slt \"$out\" | grep -q '^Method = ARM64 LZMA2'", archive);
+  write_file(work_ + "/demo.7z", read_file(archive));
+  const run_result r = plix({ "demo.7z" });
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "demo/\n");
+  EXPECT_TRUE(tree(work_ + "/demo") == tree(src_)) << names(work_ + "/demo");
+}
+
+// Names stored in a legacy character set that the archive does not name
+// (here CP866, as MS-DOS wrote Russian names) come out in UTF-8, as unar
+// guesses them; names already in UTF-8 stay as they are (the test above).
+TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
+  SKIP_WITHOUT("unzip unar", "unzip unar");
+  const std::string cp866_upper = "\x8f\x90\x88\x82\x85\x92";  // ПРИВЕТ
+  const std::string cp866_lower = "\xaf\xe0\xa8\xa2\xa5\xe2";  // привет
+  write_file(work_ + "/demo.zip",
+             zip_archive({ { cp866_upper, "upper", 0x0014, 0x20 },
+                           { cp866_lower, "lower", 0x0014, 0x20 } }));
+  expect_extracts({ "demo.zip" }, "demo/",
+                  "\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2=upper\n"
+                  "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82=lower\n");
+}
+
+}  // namespace
+}  // namespace plix_test
