@@ -29,13 +29,12 @@ std::uint64_t next_random() {
 }
 
 constexpr const char* kWords[] = {
-  "archive", "extract", "wrapper", "directory", "stem",    "volume",
-  "link",    "status",  "error",   "result",    "plain",   "record",
-  "the",     "a",       "of",      "to",        "and",     "in",
-  "is",      "for",     "return",  "false",     "true",    "if",
-  "while",   "const",   "char",    "size",      "buffer",  "path",
-  "name",    "entry",   "child",   "parent",    "process", "wait",
-  "0",       "1",       "42",      "1024",      "{",       "}",
+  "archive", "extract", "wrapper", "directory", "stem",   "volume", "link",
+  "status",  "error",   "result",  "plain",     "record", "the",    "a",
+  "of",      "to",      "and",     "in",        "is",     "for",    "return",
+  "false",   "true",    "if",      "while",     "const",  "char",   "size",
+  "buffer",  "path",    "name",    "entry",     "child",  "parent", "process",
+  "wait",    "0",       "1",       "42",        "1024",   "{",      "}",
 };
 constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 
@@ -94,8 +93,8 @@ int main(int argc, char** argv) {
       if (!make_dir(path)) {
         return 1;
       }
-      std::snprintf(path, sizeof path, "%s/d%03ld/f%05ld.txt", dir,
-                    i % subdirs, i);
+      std::snprintf(path, sizeof path, "%s/d%03ld/f%05ld.txt", dir, i % subdirs,
+                    i);
     } else {
       std::snprintf(path, sizeof path, "%s/f%ld.txt", dir, i);
     }

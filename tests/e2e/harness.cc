@@ -241,7 +241,8 @@ void E2eTest::wrapper(const std::string& dir, const std::string& pattern,
 }
 
 std::string E2eTest::recorder(const std::string& tail) const {
-  return "rec='" + rec_ + "'\n"
+  return "rec='" + rec_ +
+         "'\n"
          "{ echo \"argc=$#\"; for a in \"$@\"; do echo \"arg=$a\"; done\n"
          "  echo \"cwd=${PWD##*/}\"\n"
          "  echo \"Name=${Name-<unset>}\"\n"
@@ -249,7 +250,8 @@ std::string E2eTest::recorder(const std::string& tail) const {
          "  echo \"Keep=${Keep-<unset>}\"\n"
          "  echo \"POSIXLY_CORRECT=${POSIXLY_CORRECT-<unset>}\"\n"
          "  for f in * .*; do case $f in .|..) continue;; esac\n"
-         "    [ -L \"$f\" ] && echo \"link=$f -> $(readlink -- \"$f\")\"; done\n"
+         "    [ -L \"$f\" ] && echo \"link=$f -> $(readlink -- \"$f\")\"; "
+         "done\n"
          "} >> \"$rec\"\n" +
          tail;
 }
@@ -299,8 +301,7 @@ std::map<std::string, std::string> E2eTest::fingerprint(
 }
 
 std::vector<std::string> E2eTest::changed_since(
-    const std::map<std::string, std::string>& before,
-    const std::string& path) {
+    const std::map<std::string, std::string>& before, const std::string& path) {
   const std::map<std::string, std::string> now = fingerprint(path);
   std::vector<std::string> changed;
   for (const auto& [name, print] : before) {
