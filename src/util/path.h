@@ -8,10 +8,10 @@ namespace plix {
 
 // Results of path_kind. The order matters: a path exists when its kind is
 // greater than KIND_MISSING.
-constexpr int KIND_ERROR = 0;      // probe failed and was reported
-constexpr int KIND_MISSING = 1;    // ENOENT, not reported
+constexpr int KIND_ERROR = 0;    // probe failed and was reported
+constexpr int KIND_MISSING = 1;  // ENOENT, not reported
 constexpr int KIND_DIRECTORY = 2;
-constexpr int KIND_OTHER = 3;      // anything else, a link when not followed
+constexpr int KIND_OTHER = 3;  // anything else, a link when not followed
 
 // Three pointers into one zero-terminated string: where it starts, where the
 // part after its last "/" starts, and its zero. Records keep their owned
