@@ -340,7 +340,8 @@ TEST_F(WrappersTest, StreamThatYieldsNothingLeavesNoResult) {
 // bsdtar alike; without its end-of-archive blocks it must fail, so that -u
 // keeps it. The first member's header and data are 1,024 bytes.
 TEST_F(WrappersTest, TarCutOffBetweenMembersFails) {
-  SKIP_WITHOUT("tar gzip xz zstd", "tar gzip xz-utils zstd");
+  SKIP_WITHOUT("tar gzip xz zstd bzip2 lzip compress",
+               "tar gzip xz-utils zstd bzip2 lzip ncompress");
   sh(src_, "tar -cf \"$out\" a.txt sub with\\ space.txt", root_ + "/m.tar");
   const std::string cut = read_file(root_ + "/m.tar").substr(0, 1024);
   write_file(root_ + "/cut.tar", cut);
@@ -353,6 +354,9 @@ TEST_F(WrappersTest, TarCutOffBetweenMembersFails) {
     { "cut.tgz", "gzip -c cut.tar" },
     { "cut.tar.xz", "xz -c cut.tar" },
     { "cut.tar.zst", "zstd -q -c cut.tar" },
+    { "cut.tar.bz2", "bzip2 -c cut.tar" },
+    { "cut.tar.lz", "lzip -c cut.tar" },
+    { "cut.tar.Z", "compress -c cut.tar" },
   };
   for (const auto& row : rows) {
     sh(root_, std::string(row.make) + " >\"$out\"", root_ + "/made");
