@@ -357,6 +357,8 @@ TEST_F(WrappersTest, TarCutOffBetweenMembersFails) {
     { "cut.tar.bz2", "bzip2 -c cut.tar" },
     { "cut.tar.lz", "lzip -c cut.tar" },
     { "cut.tar.Z", "compress -c cut.tar" },
+    { "cut.tlz", "lzip -c cut.tar" },
+    { "cut.tar.lzma", "xz --format=lzma -c cut.tar" },
   };
   for (const auto& row : rows) {
     sh(root_, std::string(row.make) + " >\"$out\"", root_ + "/made");
