@@ -223,6 +223,20 @@ bool E2eTest::run_unprivileged() {
   // (under /root, say); a copy beside the test's directories can be run.
   binary_ = root_ + "/plix";
   run_program({ "/bin/cp", PLIX_E2E_BINARY, binary_ }, "/", {});
+  // So may wrappers linked in from there: each becomes a copy, its own
+  // links (to sibling wrappers) kept as links.
+  std::vector<std::string> entries;
+  list_names(sys_, entries);
+  for (const std::string& name : entries) {
+    const std::string entry = sys_ + "/" + name;
+    char target[4096];
+    const ssize_t length = readlink(entry.c_str(), target, sizeof target - 1);
+    if (length > 0 && target[0] == '/') {
+      unlink(entry.c_str());
+      run_program({ "/bin/cp", "-R", "-P", std::string(target, length), entry },
+                  "/", {});
+    }
+  }
   run_program({ "/bin/chown", "-R", "65534:65534", root_ }, "/", {});
   launcher_ = { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                 "--clear-groups", "--" };
