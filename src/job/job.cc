@@ -27,7 +27,8 @@ namespace plix {
 namespace {
 
 bool make_output_directory(job& j) {
-  const std::size_t prefix_length = opt_absolute ? j.archive_name - j.archive : 0;
+  const std::size_t prefix_length =
+      opt_absolute ? j.archive_name - j.archive : 0;
   j.target = must_alloc_chars(prefix_length + j.stem_length + 3);
   j.target_name = copy_max(prefix_length, j.target, j.archive);
   for (int i = 0;; ++i) {
@@ -147,8 +148,9 @@ void build_effective_name(job& j, const char* extension) {
   bool append = false;
   if (extension != nullptr && extension[0] != '\0') {
     ext_length = std::strlen(extension);
-    append = !(n > ext_length + 1 && j.archive_name[n - ext_length - 1] == '.' &&
-               strcasecmp(j.archive_name + n - ext_length, extension) == 0);
+    append =
+        !(n > ext_length + 1 && j.archive_name[n - ext_length - 1] == '.' &&
+          strcasecmp(j.archive_name + n - ext_length, extension) == 0);
   }
   char* name = must_alloc_chars(n + 1 + (append ? ext_length + 1 : 0));
   char* end = copy_end(name, j.archive_name);

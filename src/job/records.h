@@ -12,7 +12,7 @@ struct extractor;
 // inode and ctime identify the link as made, so that a link the wrapper
 // replaced, re-pointed or touched is never mistaken for ours.
 struct staged_file {
-  char* link;         // owned: target "/" name, extension part lower-cased
+  char* link;  // owned: target "/" name, extension part lower-cased
   char* link_name;
   char* link_end;
   char* source;       // owned: the link's contents
@@ -30,10 +30,10 @@ struct job {
   char* archive;       // the operand, not owned
   char* archive_name;  // after its last "/"
   char* archive_end;
-  char* target;        // owned: prefix, name variant, stem
-  char* target_name;   // end of the prefix
+  char* target;       // owned: prefix, name variant, stem
+  char* target_name;  // end of the prefix
   char* target_end;
-  staged_file files;   // the archive's own record heads the list
+  staged_file files;                 // the archive's own record heads the list
   const plix::extractor* extractor;  // the chosen wrapper, not owned
   std::int32_t stem_length;  // index of the dot that starts the extension
 };

@@ -177,18 +177,18 @@ bool move_up(const job& j, owned_str name, bool& lost) {
   copy_max(prefix_length, new_path.get(), j.target);
 
   const int kind = path_kind(false, old_path.get());
-  const int h = move_to_free_name(NAME_VARIANTS + 1, old_path.get(), kind,
-                                  new_path.get(), prefix_length, name.get(),
-                                  name_end);
+  const int h =
+      move_to_free_name(NAME_VARIANTS + 1, old_path.get(), kind, new_path.get(),
+                        prefix_length, name.get(), name_end);
   if (h == 0) {
     return err("failed to rename", errno, old_path.get());
   }
   if (rmdir(j.target) != 0) {
     err("failed to delete", errno, j.target);
   }
-  const int r = move_to_free_name(std::min(h - 1, NAME_VARIANTS),
-                                  new_path.get(), kind, old_path.get(),
-                                  prefix_length, name.get(), name_end);
+  const int r =
+      move_to_free_name(std::min(h - 1, NAME_VARIANTS), new_path.get(), kind,
+                        old_path.get(), prefix_length, name.get(), name_end);
   lost = !print_result(r > 0 ? old_path.get() : new_path.get(), kind);
   return true;
 }

@@ -32,8 +32,7 @@ void stage_archive(job& j) {
   // The wrapper runs one level down from here, or beside the archive under
   // -a; an absolute operand needs no climbing.
   const bool climb = opt_absolute || j.archive[0] != '/';
-  const std::size_t dir_length =
-      opt_absolute ? 0 : j.archive_name - j.archive;
+  const std::size_t dir_length = opt_absolute ? 0 : j.archive_name - j.archive;
   const std::size_t base_length = j.archive_end - j.archive_name;
   f.source = must_alloc_chars((climb ? 3 : 0) + dir_length + base_length + 1);
   char* p = copy_max(climb ? 3 : 0, f.source, "../");
@@ -56,9 +55,9 @@ void add_auxiliary(job& j, const char* name) {
   const std::size_t name_length = std::strlen(name);
   f->link = must_alloc_chars((a.link_name - a.link) + name_length + 1);
   f->link_name = copy_max(a.link_name - a.link, f->link, a.link);
-  f->link_end = copy_mapped(
-      ::tolower, copy_max(j.stem_length, f->link_name, name),
-      name + j.stem_length);
+  f->link_end =
+      copy_mapped(::tolower, copy_max(j.stem_length, f->link_name, name),
+                  name + j.stem_length);
   f->source = must_alloc_chars((a.source_name - a.source) + name_length + 1);
   f->source_name = copy_max(a.source_name - a.source, f->source, a.source);
   f->source_end = copy_end(f->source_name, name);

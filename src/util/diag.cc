@@ -38,7 +38,9 @@ void put(const char* text, std::size_t length) {
   put_fd(STDERR_FILENO, text, length);
 }
 
-void put(const char* text) { put(text, std::strlen(text)); }
+void put(const char* text) {
+  put(text, std::strlen(text));
+}
 
 }  // namespace
 

@@ -30,10 +30,14 @@ parsed parse(std::vector<std::string>& words) {
   argv.push_back(nullptr);
   char** result = parse_options(argv.data(), option_table);
   std::string flags;
-  if (opt_absolute) flags += 'a';
-  if (opt_cleanup) flags += 'c';
-  if (opt_unlink) flags += 'u';
-  if (opt_verbose) flags += 'v';
+  if (opt_absolute)
+    flags += 'a';
+  if (opt_cleanup)
+    flags += 'c';
+  if (opt_unlink)
+    flags += 'u';
+  if (opt_verbose)
+    flags += 'v';
   return { result == nullptr ? -1 : static_cast<int>(result - argv.data()),
            flags, opt_extension };
 }

@@ -8,7 +8,8 @@ namespace plix_test {
 namespace {
 
 const std::string kUsage =
-    "plix file extraction framework " PLIX_VERSION " <" PLIX_HOMEPAGE ">\n"
+    "plix file extraction framework " PLIX_VERSION " <" PLIX_HOMEPAGE
+    ">\n"
     "\n"
     "USAGE: plix [option...] archive...\n"
     "\n"
@@ -93,7 +94,8 @@ TEST_F(CliTest, ChildrenSeeOnlyTheEnvironmentPlixPrepared) {
     { { "-v", "a.zip" }, "Name=a\nVerbose=\nKeep=\nPOSIXLY_CORRECT=\n" },
     { { "-c", "a.zip" },
       "Name=a\nVerbose=<unset>\nKeep=<unset>\nPOSIXLY_CORRECT=\n" },
-    { { "-cv", "a.zip" }, "Name=a\nVerbose=\nKeep=<unset>\nPOSIXLY_CORRECT=\n" },
+    { { "-cv", "a.zip" },
+      "Name=a\nVerbose=\nKeep=<unset>\nPOSIXLY_CORRECT=\n" },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.args.front());

@@ -36,12 +36,10 @@ TEST_F(ConcurrencyTest, ThirtyTwoAtOnceNeverOverwriteEachOther) {
     std::string kept;
     int variants;
   } rounds[] = {
-    { "single file", "cat \"$1\" > a.txt\n", "", "a.txt", false, "a.txt",
-      6 },
+    { "single file", "cat \"$1\" > a.txt\n", "", "a.txt", false, "a.txt", 6 },
     { "single directory named like the output directory",
       "mkdir a && cat \"$1\" > a/c\n", "c", "a", false, "", 0 },
-    { "several entries", "cat \"$1\" > c; : > d\n", "c", "", false, "a/",
-      5 },
+    { "several entries", "cat \"$1\" > c; : > d\n", "c", "", false, "a/", 5 },
     { "one archive, -a", "cat \"$1\" > a.txt\n", "", "a.txt", true, "a.txt",
       6 },
   };
@@ -103,8 +101,8 @@ TEST_F(ConcurrencyTest, ThirtyTwoAtOnceNeverOverwriteEachOther) {
             starts_with(r.err, "plix: failed to rename (File exists): ") &&
             ends_with(r.err, "a/" + round.entry + "\n");
         EXPECT_TRUE(no_directory || no_name) << r.err;
-        names_ran_out = names_ran_out || (round.entry.empty() ? no_directory
-                                                               : no_name);
+        names_ran_out =
+            names_ran_out || (round.entry.empty() ? no_directory : no_name);
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
       }
       // Nothing else is left behind: no output directory, no placeholder.

@@ -41,8 +41,8 @@ bool libmagic_installed() {
   return true;
 }
 
-#define SKIP_WITHOUT_LIBMAGIC()  \
-  if (!libmagic_installed())     \
+#define SKIP_WITHOUT_LIBMAGIC() \
+  if (!libmagic_installed())    \
   GTEST_SKIP() << "needs libmagic (Debian: libmagic1)"
 
 class DetectTest : public E2eTest {

@@ -38,10 +38,10 @@ TEST_F(FaultsTest, FullDiskLosesNeitherTheArchiveNorAPrintedResult) {
   const std::string listing = root_ + "/listing";
   make_dir(arc);
   make_dir(small);
-  if (run_program({ "/usr/bin/unshare", "-m", "--propagation", "private",
-                    "/bin/mount", "-t", "tmpfs", "-o", "size=64k", "plix",
-                    small },
-                  "/", {})
+  if (run_program(
+          { "/usr/bin/unshare", "-m", "--propagation", "private", "/bin/mount",
+            "-t", "tmpfs", "-o", "size=64k", "plix", small },
+          "/", {})
           .status != 0) {
     GTEST_SKIP() << "needs the privilege to mount a tmpfs in a private mount "
                     "namespace";

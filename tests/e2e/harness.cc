@@ -223,6 +223,20 @@ bool E2eTest::run_unprivileged() {
   // (under /root, say); a copy beside the test's directories can be run.
   binary_ = root_ + "/plix";
   run_program({ "/bin/cp", PLIX_E2E_BINARY, binary_ }, "/", {});
+  // So may wrappers linked in from there: each becomes a copy, its own
+  // links (to sibling wrappers) kept as links.
+  std::vector<std::string> entries;
+  list_names(sys_, entries);
+  for (const std::string& name : entries) {
+    const std::string entry = sys_ + "/" + name;
+    char target[4096];
+    const ssize_t length = readlink(entry.c_str(), target, sizeof target - 1);
+    if (length > 0 && target[0] == '/') {
+      unlink(entry.c_str());
+      run_program({ "/bin/cp", "-R", "-P", std::string(target, length), entry },
+                  "/", {});
+    }
+  }
   run_program({ "/bin/chown", "-R", "65534:65534", root_ }, "/", {});
   launcher_ = { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                 "--clear-groups", "--" };
@@ -241,7 +255,8 @@ void E2eTest::wrapper(const std::string& dir, const std::string& pattern,
 }
 
 std::string E2eTest::recorder(const std::string& tail) const {
-  return "rec='" + rec_ + "'\n"
+  return "rec='" + rec_ +
+         "'\n"
          "{ echo \"argc=$#\"; for a in \"$@\"; do echo \"arg=$a\"; done\n"
          "  echo \"cwd=${PWD##*/}\"\n"
          "  echo \"Name=${Name-<unset>}\"\n"
@@ -249,7 +264,8 @@ std::string E2eTest::recorder(const std::string& tail) const {
          "  echo \"Keep=${Keep-<unset>}\"\n"
          "  echo \"POSIXLY_CORRECT=${POSIXLY_CORRECT-<unset>}\"\n"
          "  for f in * .*; do case $f in .|..) continue;; esac\n"
-         "    [ -L \"$f\" ] && echo \"link=$f -> $(readlink -- \"$f\")\"; done\n"
+         "    [ -L \"$f\" ] && echo \"link=$f -> $(readlink -- \"$f\")\"; "
+         "done\n"
          "} >> \"$rec\"\n" +
          tail;
 }
@@ -299,8 +315,7 @@ std::map<std::string, std::string> E2eTest::fingerprint(
 }
 
 std::vector<std::string> E2eTest::changed_since(
-    const std::map<std::string, std::string>& before,
-    const std::string& path) {
+    const std::map<std::string, std::string>& before, const std::string& path) {
   const std::map<std::string, std::string> now = fingerprint(path);
   std::vector<std::string> changed;
   for (const auto& [name, print] : before) {

@@ -82,9 +82,9 @@ class E2eTest : public ::testing::Test {
 
   std::string root_, work_, sys_, home_, bin_, rec_;
   std::map<std::string, std::string> env_;
-  std::string stdin_ = "/dev/null";  // plix's standard input
+  std::string stdin_ = "/dev/null";    // plix's standard input
   std::vector<std::string> launcher_;  // run before plix, e.g. setpriv
-  std::string binary_;  // plix's path when not the build's own
+  std::string binary_;                 // plix's path when not the build's own
 
  public:
   static void write_file(const std::string& path, const std::string& contents,

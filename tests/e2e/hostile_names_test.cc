@@ -170,11 +170,10 @@ TEST_F(HostileNamesTest, EntriesWithHostileNamesMoveUpOrStayIntact) {
   std::string all;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string make = row.directory
-                                 ? "mkdir -- " + sh_quote(row.entry) +
-                                       " && printf x > ./" +
-                                       sh_quote(row.entry) + "/f\n"
-                                 : "printf x > ./" + sh_quote(row.entry) + "\n";
+    const std::string make =
+        row.directory ? "mkdir -- " + sh_quote(row.entry) +
+                            " && printf x > ./" + sh_quote(row.entry) + "/f\n"
+                      : "printf x > ./" + sh_quote(row.entry) + "\n";
     all += make;
     sys_wrapper("zip", make);
     const run_result r = plix({ "a.zip" });
@@ -198,9 +197,9 @@ TEST_F(HostileNamesTest, EntriesWithHostileNamesMoveUpOrStayIntact) {
   EXPECT_EQ(r.err, "");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(read_file(work_ + "/a/" + row.entry +
-                        (row.directory ? "/f" : "")),
-              "x");
+    EXPECT_EQ(
+        read_file(work_ + "/a/" + row.entry + (row.directory ? "/f" : "")),
+        "x");
   }
   remove_all(work_ + "/a");
   sys_wrapper("zip", all + "exit 1\n");
@@ -228,10 +227,11 @@ TEST_F(HostileNamesTest, ALongNameWhoseOnlyVariantIsTakenIsReported) {
 TEST_F(HostileNamesTest, ATreeDeeperThanPathMaxMovesUpOrGoesWhole) {
   // Nests d/leaf one level at a time, each call on short relative paths.
   const std::string d(200, 'd');
-  const std::string nest =
-      "mkdir " + d + " && printf x > " + d + "/leaf && i=0 && "
-      "while [ $i -lt 30 ]; do mkdir t && mv " + d + " t/ && mv t " + d +
-      " || exit 9; i=$((i+1)); done\n";
+  const std::string nest = "mkdir " + d + " && printf x > " + d +
+                           "/leaf && i=0 && "
+                           "while [ $i -lt 30 ]; do mkdir t && mv " +
+                           d + " t/ && mv t " + d +
+                           " || exit 9; i=$((i+1)); done\n";
   write_file(work_ + "/a.zip", "z");
   const auto find = [this](const std::string& what) {
     return run_program({ "/usr/bin/find", ".", "-name", what }, work_, {})

@@ -192,7 +192,8 @@ TEST_F(JobTest, DeniedOutputDirectoryStopsAtTheFirstRefusal) {
   const run_result r = plix({ "a.zip" });
   chmod(work_.c_str(), 0755);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "plix: failed to create directory (Permission denied): 1-a\n");
+  EXPECT_EQ(r.err,
+            "plix: failed to create directory (Permission denied): 1-a\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(tree(work_), "a=mine\na.zip=z\n");
 }
@@ -262,7 +263,8 @@ TEST_F(JobTest, AuxiliaryNamesDifferingOnlyInCaseCollide) {
   }
   const run_result r = plix({ "a.zip" });
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "plix: failed to create symbolic link (File exists): a/a.z01\n");
+  EXPECT_EQ(r.err,
+            "plix: failed to create symbolic link (File exists): a/a.z01\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(exists(rec_));
   EXPECT_EQ(tree(work_), "a.Z01=a.Z01\na.z01=a.z01\na.zip=a.zip\n");
@@ -279,12 +281,12 @@ TEST_F(JobTest, UnstagingRemovesOnlyTheLinksAsMade) {
   } rows[] = {
     { "untouched", "printf x > out\n", "out\n", "", 0, kept + "out=x\n" },
     { "deleted", "rm a.zip\n", "", "plix: empty archive: a.zip\n", 0, kept },
-    { "all deleted", "rm a.zip a.z01\n", "", "plix: empty archive: a.zip\n",
-      0, kept },
+    { "all deleted", "rm a.zip a.z01\n", "", "plix: empty archive: a.zip\n", 0,
+      kept },
     { "replaced by a file", "rm a.zip; printf new > a.zip\n", "1-a.zip\n", "",
       0, "1-a.zip=new\n" + kept },
-    { "replaced by a directory", "rm a.zip; mkdir a.zip\n", "1-a.zip/\n", "",
-      0, "1-a.zip/\n" + kept },
+    { "replaced by a directory", "rm a.zip; mkdir a.zip\n", "1-a.zip/\n", "", 0,
+      "1-a.zip/\n" + kept },
     { "re-pointed", "ln -sfn ../a.z01 a.zip\n", "1-a.zip\n", "", 0,
       "1-a.zip -> ../a.z01\n" + kept },
     // Change times count in whole seconds, from a clock that may lag a tick.
@@ -369,14 +371,15 @@ TEST_F(JobTest, ARegularFileAsWrapperShowsWhenUsed) {
   const std::string w = root_ + "/work/../sys/zip";
   const run_result r = plix({ "-c", "a.zip" });
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "plix: failed to get information (Not a directory): " + w +
-                "/permissions\n"
-                "plix: failed to get information (Not a directory): " + w +
-                "/subdirectory\n"
-                "plix: failed to run command (Not a directory): " + w +
-                "/extract\n"
-                "plix: could not extract archive: a.zip\n");
+  EXPECT_EQ(r.err, "plix: failed to get information (Not a directory): " + w +
+                       "/permissions\n"
+                       "plix: failed to get information (Not a directory): " +
+                       w +
+                       "/subdirectory\n"
+                       "plix: failed to run command (Not a directory): " +
+                       w +
+                       "/extract\n"
+                       "plix: could not extract archive: a.zip\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(tree(work_), "a.zip=z\n");
 }

@@ -228,8 +228,10 @@ TEST_F(SettleTest, OnlyResultLinesReachStandardOutput) {
                    " err >&2\nexec /bin/" + tool + " \"$@\"\n",
                0755);
   }
-  sys_wrapper("zip", "echo w out; echo w err >&2; touch \"$Name\"\n"
-                     "[ \"$Name\" = a ]\n", { "permissions" });
+  sys_wrapper("zip",
+              "echo w out; echo w err >&2; touch \"$Name\"\n"
+              "[ \"$Name\" = a ]\n",
+              { "permissions" });
   write_file(work_ + "/a.zip", "z");
   write_file(work_ + "/b.zip", "z");
   const run_result r = plix({ "-c", "a.zip", "b.zip" });
@@ -307,16 +309,16 @@ TEST_F(SettleTest, CleanupAndUnlinkAtTheJobsEnd) {
 }
 
 TEST_F(SettleTest, EveryOperandGetsItsOwnJob) {
-  sys_wrapper("zip", "[ \"$Name\" = b ] && { touch x; exit 3; }\n"
-                     "printf \"$Name\" > \"$Name.out\"\n");
+  sys_wrapper("zip",
+              "[ \"$Name\" = b ] && { touch x; exit 3; }\n"
+              "printf \"$Name\" > \"$Name.out\"\n");
   for (const char* f : { "a.zip", "b.zip", "c.txt", "e.zip" }) {
     write_file(work_ + "/" + f, "z");
   }
   make_dir(work_ + "/d.zip");
   symlink("missing", (work_ + "/dangling.zip").c_str());
-  const run_result r =
-      plix({ "-c", "a.zip", "missing.zip", "d.zip", "c.txt", "dangling.zip",
-             "a.zip/", "b.zip", "e.zip" });
+  const run_result r = plix({ "-c", "a.zip", "missing.zip", "d.zip", "c.txt",
+                              "dangling.zip", "a.zip/", "b.zip", "e.zip" });
   EXPECT_EQ(r.out, "a.out\ne.out\n");
   EXPECT_EQ(r.err,
             "plix: does not exist: missing.zip\n"

@@ -18,8 +18,8 @@ TEST(SplitPath, Table) {
     const char* path;
     std::ptrdiff_t name;  // offset of the name part
   } rows[] = {
-    { "", 0 }, { "a.zip", 0 }, { "dir/a.zip", 4 }, { "/a", 1 },
-    { "a/b/", 4 }, { "/", 1 }, { "x//y", 3 },
+    { "", 0 },     { "a.zip", 0 }, { "dir/a.zip", 4 }, { "/a", 1 },
+    { "a/b/", 4 }, { "/", 1 },     { "x//y", 3 },
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.path);
@@ -80,9 +80,9 @@ TEST_F(PathKindTest, FileUsedAsDirectoryIsReported) {
   const std::string path = dir_ + "/f/x";
   StderrCapture capture;
   EXPECT_EQ(path_kind(true, path.c_str()), KIND_ERROR);
-  EXPECT_EQ(capture.finish(),
-            "plix: failed to get information (Not a directory): " + path +
-                "\n");
+  EXPECT_EQ(
+      capture.finish(),
+      "plix: failed to get information (Not a directory): " + path + "\n");
 }
 
 TEST_F(PathKindTest, OpendirReportsOnce) {

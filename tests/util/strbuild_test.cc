@@ -24,7 +24,7 @@ TEST(CopyMax, Table) {
     const char* src;
     const char* expect;
   } rows[] = {
-    { 0, "abc", "" }, { 2, "abc", "ab" }, { 3, "abc", "abc" },
+    { 0, "abc", "" },    { 2, "abc", "ab" }, { 3, "abc", "abc" },
     { 9, "abc", "abc" }, { 1, "", "" },
   };
   for (const row& r : rows) {
@@ -61,7 +61,10 @@ TEST(CopyDecimal, Table) {
     unsigned long long value;
     const char* expect;
   } rows[] = {
-    { 0, "0" }, { 7, "7" }, { 10, "10" }, { 4294967296ULL, "4294967296" },
+    { 0, "0" },
+    { 7, "7" },
+    { 10, "10" },
+    { 4294967296ULL, "4294967296" },
     { 18446744073709551615ULL, "18446744073709551615" },
   };
   for (const auto& r : rows) {

@@ -315,6 +315,57 @@ TEST_F(WrappersTest, TarWithImpossibleSizeFails) {
   expect_fails_and_keeps("demo.tar.gz", read_file(root_ + "/v.tar.gz"));
 }
 
+// Without -c a failed run's output is kept for what it may hold, but a
+// decompressor that wrote nothing leaves no empty file to print as a result.
+TEST_F(WrappersTest, StreamThatYieldsNothingLeavesNoResult) {
+  SKIP_WITHOUT("gzip xz zstd", "gzip xz-utils zstd");
+  for (const char* name : { "page.gz", "page.xz", "page.zst" }) {
+    SCOPED_TRACE(name);
+    write_file(work_ + "/" + name, "<html>404</html>\n");
+    const run_result r = plix({ name });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    const std::string last =
+        std::string("plix: could not extract archive: ") + name + "\n";
+    EXPECT_TRUE(r.err.size() > last.size() &&
+                r.err.compare(r.err.size() - last.size(), last.size(), last) ==
+                    0)
+        << r.err;
+    EXPECT_EQ(names(work_), std::string(name) + "\n");
+    unlink((work_ + "/" + name).c_str());
+  }
+}
+
+// A copy cut off exactly between two members looks whole to GNU tar and
+// bsdtar alike; without its end-of-archive blocks it must fail, so that -u
+// keeps it. The first member's header and data are 1,024 bytes.
+TEST_F(WrappersTest, TarCutOffBetweenMembersFails) {
+  SKIP_WITHOUT("tar gzip xz zstd bzip2 lzip compress",
+               "tar gzip xz-utils zstd bzip2 lzip ncompress");
+  sh(src_, "tar -cf \"$out\" a.txt sub with\\ space.txt", root_ + "/m.tar");
+  const std::string cut = read_file(root_ + "/m.tar").substr(0, 1024);
+  write_file(root_ + "/cut.tar", cut);
+  const struct {
+    const char* name;
+    const char* make;
+  } rows[] = {
+    { "cut.tar", "cat cut.tar" },
+    { "cut.tar.gz", "gzip -c cut.tar" },
+    { "cut.tgz", "gzip -c cut.tar" },
+    { "cut.tar.xz", "xz -c cut.tar" },
+    { "cut.tar.zst", "zstd -q -c cut.tar" },
+    { "cut.tar.bz2", "bzip2 -c cut.tar" },
+    { "cut.tar.lz", "lzip -c cut.tar" },
+    { "cut.tar.Z", "compress -c cut.tar" },
+    { "cut.tlz", "lzip -c cut.tar" },
+    { "cut.tar.lzma", "xz --format=lzma -c cut.tar" },
+  };
+  for (const auto& row : rows) {
+    sh(root_, std::string(row.make) + " >\"$out\"", root_ + "/made");
+    expect_fails_and_keeps(row.name, read_file(root_ + "/made"));
+  }
+}
+
 // pax stores names in UTF-8 (here as bsdtar writes them, in "path"
 // records); under LANG=C, as from cron, they still come out as stored,
 // through GNU tar and through bsdtar alike.

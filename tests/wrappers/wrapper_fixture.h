@@ -97,7 +97,7 @@ inline std::string names(const std::string& dir) {
 }
 
 inline void replace_all(std::string& text, const std::string& from,
-                 const std::string& to) {
+                        const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos;
        at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -140,7 +140,7 @@ struct rar_member {
 
 // One volume of a set (volume_flags 0 for a plain archive).
 inline std::string rar_archive(const std::vector<rar_member>& members,
-                        uint32_t volume_flags, bool last) {
+                               uint32_t volume_flags, bool last) {
   std::string out("Rar!\x1a\x07\x00", 7);
   std::string main;
   put(main, 0x73, 1);
@@ -211,8 +211,7 @@ inline std::string lzh_archive(const std::vector<rar_member>& members,
     const std::string data = link ? "" : m.data;
     // The first extended header holds the CRC of the whole header, which
     // is filled in once the header is complete.
-    std::vector<std::string> extended = { std::string(3, '\0'),
-                                          "\x01" + file };
+    std::vector<std::string> extended = { std::string(3, '\0'), "\x01" + file };
     if (!dirs.empty()) {
       extended.push_back("\x02" + dirs);
     }
@@ -251,7 +250,6 @@ const std::vector<rar_member> kLzhTree = {
   { "sub/c.txt", "gamma", S_IFREG | 0644 },
   { "with space.txt", "with space", S_IFREG | 0644 },
 };
-
 
 // Bytes that no compressor shrinks, so that a small volume size makes a set.
 inline std::string noise(size_t size) {
@@ -352,12 +350,11 @@ class WrappersTest : public E2eTest {
     remove_all(work_ + "/demo");
   }
 
-
   // Runs plix with args in work_ on a terminal of its own (under script),
   // standard input at its end; out holds the screen, err is empty.
   run_result plix_on_terminal(const std::vector<std::string>& args) {
-    std::string command = "'" + (binary_.empty() ? std::string(PLIX_E2E_BINARY)
-                                                 : binary_) + "'";
+    std::string command =
+        "'" + (binary_.empty() ? std::string(PLIX_E2E_BINARY) : binary_) + "'";
     for (std::string arg : args) {
       replace_all(arg, "'", "'\\''");
       command += " '" + arg + "'";
@@ -393,8 +390,8 @@ class WrappersTest : public E2eTest {
     EXPECT_EQ(r.status, 1);
     const std::string last = "plix: could not extract archive: " + name + "\n";
     EXPECT_TRUE(r.err.size() > last.size() &&
-                r.err.compare(r.err.size() - last.size(), last.size(),
-                              last) == 0 &&
+                r.err.compare(r.err.size() - last.size(), last.size(), last) ==
+                    0 &&
                 r.err.rfind("plix: ", 0) != 0)
         << r.err;
     EXPECT_EQ(names(work_), name + "\n");
@@ -417,8 +414,8 @@ class WrappersTest : public E2eTest {
   // A real archive cut short at several points.
   void expect_truncated_fails(const std::string& name,
                               const std::string& bytes) {
-    for (const size_t keep : { bytes.size() / 3, bytes.size() * 2 / 3,
-                               bytes.size() - 1 }) {
+    for (const size_t keep :
+         { bytes.size() / 3, bytes.size() * 2 / 3, bytes.size() - 1 }) {
       expect_fails_and_keeps(name, bytes.substr(0, keep));
     }
   }
@@ -465,7 +462,8 @@ class WrappersTest : public E2eTest {
     std::vector<std::string> as_owner = launcher_;
     for (const char* word : { "/bin/sh", "-c",
                               "find \"$1\" -type f -exec cat {} + >/dev/null "
-                              "&& rm -rf \"$1\"", "sh" }) {
+                              "&& rm -rf \"$1\"",
+                              "sh" }) {
       as_owner.emplace_back(word);
     }
     as_owner.push_back(work_ + "/" + result);
@@ -477,7 +475,6 @@ class WrappersTest : public E2eTest {
 
   std::string src_;
 };
-
 
 // Writes $out: a Windows Installer package (made by wixl, which installs
 // nothing) of every file below the working directory.
@@ -510,6 +507,5 @@ walk() {
   cat ../refs
   echo '</Feature></Product></Wix>'
 } >../demo.wxs && wixl -o "$out" ../demo.wxs)";
-
 
 }  // namespace plix_test

@@ -214,7 +214,6 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamTest, ::testing::ValuesIn(kStreams),
                            return std::string(p.param.label);
                          });
 
-
 struct volume_row {
   const char* label;
   const char* make;  // run in the tree; writes the set's first part to $out
@@ -307,11 +306,8 @@ TEST_F(WrappersTest, MisleadingNamesAndUncommonMethodsStillExtract) {
     } else {
       sh(src_, row.make, work_ + "/" + name);
     }
-    const std::string stem = name.substr(0, name.rfind('.') -
-                                                (name.find(".tar.") !=
-                                                         std::string::npos
-                                                     ? 4
-                                                     : 0));
+    const std::string stem = name.substr(
+        0, name.rfind('.') - (name.find(".tar.") != std::string::npos ? 4 : 0));
     expect_extracts({ name }, stem + "/", kTree);
     remove_all(work_);
     make_dir(work_);
@@ -685,8 +681,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, HostileTest, ::testing::ValuesIn(kHostile),
 // directory's place, every byte of it (all 256 byte values, an empty file,
 // a deeper tree), and the archive is left as it was.
 TEST_F(WrappersTest, OneTopLevelEntryTakesTheOutputDirectorysPlace) {
-  SKIP_WITHOUT("tar gzip bsdtar zip 7zz",
-               "tar gzip libarchive-tools zip 7zip");
+  SKIP_WITHOUT("tar gzip bsdtar zip 7zz", "tar gzip libarchive-tools zip 7zip");
   std::string every_byte;
   for (int c = 0; c < 256; ++c) {
     every_byte += static_cast<char>(c);
