@@ -1,6 +1,7 @@
 // Wrapper matching over random names and patterns: match_extension for each
-// compiled pattern, then choose_extractor over the list, compared with the
-// choice rule written out a second time below.
+// compiled pattern, the plain-text ones also against the regex engine, then
+// choose_extractor over the list, compared with the choice rule written out
+// a second time below.
 //
 // Input: one control byte (bits 0-1: one to four patterns; bit 2: -e), then,
 // separated by zero bytes, the name, the -e value when bit 2 is set, and the
@@ -56,13 +57,27 @@ bool affordable(const char* pattern) {
 }
 
 // Compiled as a wrapper directory's entry is: "(" name ")$", extended syntax,
-// case ignored. False when the pattern does not compile.
+// case ignored, and kept as plain text where the registry would keep it so;
+// the compiled form stays beside it as the reference. False when the
+// pattern does not compile.
 bool compile(plix::extractor& e, const char* pattern) {
   auto* text = static_cast<char*>(std::malloc(std::strlen(pattern) + 4));
   plix::copy_end(plix::copy_end(plix::copy_end(text, "("), pattern), ")$");
   const bool ok = regcomp(&e.regex, text, REG_EXTENDED | REG_ICASE) == 0;
   std::free(text);
+  e.literals = plix::literal_alternatives(pattern);
+  check(ok || e.literals == nullptr, "plain text that does not compile");
+  if (!ok) {
+    std::free(e.literals);
+  }
   return ok;
+}
+
+// match_extension as the regex engine alone answers it.
+int regex_dot(const plix::extractor& e, const char* name) {
+  plix::extractor reference = e;
+  reference.literals = nullptr;
+  return plix::match_extension(&reference, name);
 }
 
 }  // namespace
@@ -111,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                             static_cast<std::size_t>(dots[i]) < name_length &&
                             name[dots[i]] == '.'),
           "match is neither -1 nor the index of a dot");
+    check(dots[i] == regex_dot(records[i], name),
+          "the plain-text match differs from the regex engine's");
   }
 
   // Without -e the earliest dot after the first character wins, the record
@@ -144,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   for (std::size_t i = 0; i < count; ++i) {
     regfree(&records[i].regex);
+    std::free(records[i].literals);
   }
   plix::opt_extension = nullptr;
   return 0;

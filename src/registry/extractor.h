@@ -10,6 +10,7 @@ namespace plix {
 // lives until exit.
 struct extractor {
   regex_t regex;      // "(" entry name ")$", extended, case ignored
+  char* literals;     // plain-text pattern: see below; regex is then unused
   char* path;         // the wrapper's "extract" program
   bool permissions;   // marker: normalise permissions of the result
   bool subdirectory;  // marker: the output directory is always the result
@@ -23,6 +24,11 @@ extern extractor* extractors;
 // does not compile is reported and skipped. A relative dir is resolved
 // against the working directory now, since wrappers run elsewhere.
 void load_extractors(const char* dir);
+
+// A pattern made only of plain text and "|" is kept as its alternatives,
+// each followed by a zero, the list ended by an empty one ("tgz\0taz\0\0"),
+// and matched without the regex engine. Null for every other pattern.
+char* literal_alternatives(const char* pattern);
 
 // Index of the dot in front of the extension the wrapper accepts at the end
 // of name, or -1. A match must start right after a dot that is not the

@@ -1,5 +1,6 @@
 #include "util/path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,14 +10,19 @@
 namespace plix {
 
 int path_kind(bool follow, const char* path) {
+  return path_kind_at(AT_FDCWD, path, follow, path);
+}
+
+int path_kind_at(int dir_fd, const char* relative, bool follow,
+                 const char* shown) {
   struct stat st;
-  if ((follow ? stat(path, &st) : lstat(path, &st)) == 0) {
+  if (fstatat(dir_fd, relative, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
     return S_ISDIR(st.st_mode) ? KIND_DIRECTORY : KIND_OTHER;
   }
   if (errno == ENOENT) {
     return KIND_MISSING;
   }
-  err("failed to get information", errno, path);
+  err("failed to get information", errno, shown);
   return KIND_ERROR;
 }
 

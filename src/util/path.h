@@ -26,6 +26,11 @@ struct path_parts {
 // "failed to get information".
 int path_kind(bool follow, const char* path);
 
+// path_kind of relative looked up from the directory dir_fd, reported as
+// shown (the same file's full path).
+int path_kind_at(int dir_fd, const char* relative, bool follow,
+                 const char* shown);
+
 // opendir; null after reporting "failed to open directory".
 DIR* opendir_reporting(const char* path);
 

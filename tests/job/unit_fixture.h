@@ -57,7 +57,10 @@ class ScratchTest : public ::testing::Test {
   static void reset_globals() {
     while (plix::extractors != nullptr) {
       plix::extractor* next = plix::extractors->next;
-      regfree(&plix::extractors->regex);
+      if (plix::extractors->literals == nullptr) {
+        regfree(&plix::extractors->regex);
+      }
+      std::free(plix::extractors->literals);
       std::free(plix::extractors->path);
       std::free(plix::extractors);
       plix::extractors = next;

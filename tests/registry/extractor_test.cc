@@ -1,9 +1,11 @@
 #include "registry/extractor.h"
 
 #include <gtest/gtest.h>
+#include <regex.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -214,6 +216,73 @@ TEST_F(RegistryTest, MissingDirectoriesAddNothingSilently) {
   load_extractors("missing");
   EXPECT_EQ(capture.finish(), "");
   EXPECT_EQ(extractors, nullptr);
+}
+
+// The list of a plain-text pattern as "a|b", "-" when it goes to regcomp.
+std::string plain_text(const char* pattern) {
+  char* list = literal_alternatives(pattern);
+  if (list == nullptr) {
+    return "-";
+  }
+  std::string joined;
+  for (const char* text = list; *text != '\0'; text += std::strlen(text) + 1) {
+    joined += (joined.empty() ? "" : "|") + std::string(text);
+  }
+  std::free(list);
+  return joined;
+}
+
+TEST(PlainTextPattern, OnlyTextThatStandsForItselfIsKeptAsText) {
+  const struct {
+    const char* pattern;
+    const char* expect;
+  } rows[] = {
+    { "zip", "zip" },         { "tar[.]gz", "tar.gz" },
+    { "tgz|taz", "tgz|taz" }, { "a\\.b", "a.b" },
+    { "a\\|b", "a|b" },       { "\\\\", "\\" },
+    { "Z01|z02", "Z01|z02" }, { "[-][ ][*][$]", "- *$" },
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(plain_text(row.pattern), row.expect) << row.pattern;
+  }
+  // Everything else is left to the regex engine, valid or not.
+  const char* others[] = { "tar.gz", "a|",  "|a",   "a||b", "[^]",
+                           "[]]",    "[[]", "[\\]", "[ab]", "[a",
+                           "a\\b",   "a\\", "(a)",  "a*",   "a{2}",
+                           "a}",     "^a",  "a$",   "a]",   "\xc3\xa9" };
+  for (const char* pattern : others) {
+    EXPECT_EQ(plain_text(pattern), "-") << pattern;
+  }
+}
+
+TEST(PlainTextPattern, MatchesWhereTheRegexEngineDoes) {
+  const char* patterns[] = { "gz",      "tar[.]gz", "tgz|taz", "b|b[.]b",
+                             "b[.]b|b", "a\\|b",    "a\\.b",   "[-]x",
+                             "x[ ]y",   "[*]",      "A[.]B",   "zip|z01",
+                             "c\\\\d",  "y1|yy1",   "x[:][Z]" };
+  const char* names[] = {
+    "foo.tar.gz", "FOO.TAR.GZ", "foo.tgz", "x.TAZ",  "x.taz.", "ab.b",
+    "ab.b.b",     "a.b.b",      "x.a|b",   "x.a.b",  "x.aXb",  "x.-x",
+    "x.x y",      "x.*",        "a.b",     ".gz",    "gz",     "..gz",
+    "a.gz.",      "x.yy1",      "x.y1",    "xy.yy1", "q.c\\d", "tar.gz",
+    "a.Z01",      "a.zip",      "a.b.zip", "a.x:z",  "a.X:Z",  ""
+  };
+  for (const char* pattern : patterns) {
+    SCOPED_TRACE(pattern);
+    extractor plain{};
+    plain.literals = literal_alternatives(pattern);
+    ASSERT_NE(plain.literals, nullptr);
+    extractor engine{};
+    const std::string text = std::string("(") + pattern + ")$";
+    ASSERT_EQ(regcomp(&engine.regex, text.c_str(), REG_EXTENDED | REG_ICASE),
+              0);
+    for (const char* name : names) {
+      EXPECT_EQ(match_extension(&plain, name), match_extension(&engine, name))
+          << name;
+    }
+    regfree(&engine.regex);
+    std::free(plain.literals);
+  }
 }
 
 TEST_F(RegistryTest, RelativeDirectoryIsRecordedFromTheWorkingDirectory) {
