@@ -18,19 +18,6 @@ namespace {
 const std::string kPdf =
     "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
 
-// Bytes with no type, the same on every run.
-std::string noise(std::size_t size) {
-  std::string bytes;
-  std::uint32_t x = 2463534242u;
-  while (bytes.size() < size) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    bytes += static_cast<char>(x & 0xFF);
-  }
-  return bytes;
-}
-
 // The library the program loads, looked for the same way.
 bool libmagic_installed() {
   void* library = dlopen("libmagic.so.1", RTLD_LAZY | RTLD_LOCAL);

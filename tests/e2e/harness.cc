@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -212,6 +213,18 @@ running_program E2eTest::start_plix(const std::string& cwd,
   argv.push_back(binary_.empty() ? PLIX_E2E_BINARY : binary_);
   argv.insert(argv.end(), args.begin(), args.end());
   return start_program(argv, cwd, env_, stdin_);
+}
+
+std::string noise(std::size_t size) {
+  std::string bytes;
+  std::uint32_t x = 2463534242u;
+  while (bytes.size() < size) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    bytes += static_cast<char>(x & 0xFF);
+  }
+  return bytes;
 }
 
 bool E2eTest::run_unprivileged() {

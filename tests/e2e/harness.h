@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ struct run_result {
 // The names in the directory other than "." and "..", sorted, appended to
 // names; false when it cannot be opened.
 bool list_names(const std::string& path, std::vector<std::string>& names);
+
+// Bytes that no compressor shrinks and no file type claims, the same on
+// every run.
+std::string noise(std::size_t size);
 
 // Runs a program without a shell, in cwd, with exactly env, standard input
 // from stdin_path; captures both output streams separately.

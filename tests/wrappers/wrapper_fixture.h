@@ -251,19 +251,6 @@ const std::vector<rar_member> kLzhTree = {
   { "with space.txt", "with space", S_IFREG | 0644 },
 };
 
-// Bytes that no compressor shrinks, so that a small volume size makes a set.
-inline std::string noise(size_t size) {
-  std::string bytes;
-  uint32_t x = 2463534242u;
-  while (bytes.size() < size) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    bytes += static_cast<char>(x & 0xFF);
-  }
-  return bytes;
-}
-
 class WrappersTest : public E2eTest {
  protected:
   void SetUp() override {
