@@ -43,15 +43,15 @@ struct family_row {
   "dpkg-deb --root-owner-group -b ../pkg " out " >/dev/null"
 
 #define RPM_OF_TREE(payload)                                           \
-  "src=$PWD && mkdir ../rpm && cat >../rpm/demo.spec <<EOF\n"          \
+  "src=$PWD && mkdir ../rpm && cat >../rpm/demo.rpmspec <<EOF\n"       \
   "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\nLicense: none\n" \
   "BuildArch: noarch\n%description\ndemo\n"                            \
   "%install\nmkdir -p %{buildroot}\ncp -a \"$src/.\" %{buildroot}/\n"  \
   "%files\nEOF\n"                                                      \
-  "for f in *; do echo \"/$f\"; done >>../rpm/demo.spec && "           \
+  "for f in *; do echo \"/$f\"; done >>../rpm/demo.rpmspec && "        \
   "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" "             \
   "--define '_binary_payload " payload                                 \
-  "' ../rpm/demo.spec && "                                             \
+  "' ../rpm/demo.rpmspec && "                                          \
   "mv ../rpm/RPMS/noarch/demo-1-1.noarch.rpm \"$out\""
 
 const char kGem[] =
@@ -433,7 +433,7 @@ TEST_F(WrappersTest, CompressedTarVariantsExtractWhole) {
 }
 
 // An RPM's payload in each compression rpmbuild offers, checked from the
-// package's own header, and a source package: its spec and sources.
+// package's own header, and a source package: its build recipe and sources.
 TEST_F(WrappersTest, RpmPayloadsAndSourcePackages) {
   SKIP_WITHOUT("rpmbuild rpm bsdtar", "rpm libarchive-tools");
   const struct {
@@ -453,7 +453,7 @@ TEST_F(WrappersTest, RpmPayloadsAndSourcePackages) {
     write_file(dir + "/b.txt", "bravo\n");
     const std::string payload = row.payload;
     sh(dir,
-       "src=$PWD && mkdir ../rpm && cat >../rpm/demo.spec <<EOF\n"
+       "src=$PWD && mkdir ../rpm && cat >../rpm/demo.rpmspec <<EOF\n"
        "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\nLicense: none\n"
        "BuildArch: noarch\n%description\ndemo\n%install\n"
        "mkdir -p %{buildroot}\ncp -a \"$src/.\" %{buildroot}/\n"
@@ -461,7 +461,7 @@ TEST_F(WrappersTest, RpmPayloadsAndSourcePackages) {
        "rpmbuild -bb --quiet --define \"_topdir $PWD/../rpm\" "
        "--define '_binary_payload " +
            payload +
-           "' ../rpm/demo.spec && "
+           "' ../rpm/demo.rpmspec && "
            "mv ../rpm/RPMS/noarch/demo-1-1.noarch.rpm \"$out\" && rm -rf "
            "../rpm",
        work_ + "/demo.rpm");
@@ -475,19 +475,19 @@ TEST_F(WrappersTest, RpmPayloadsAndSourcePackages) {
     make_dir(work_);
   }
 
-  write_file(src_ + "/demo.spec",
+  write_file(src_ + "/demo.rpmspec",
              "Name: demo\nVersion: 1\nRelease: 1\nSummary: demo\n"
              "License: none\nBuildArch: noarch\nSource0: notes.txt\n"
              "%description\ndemo\n%files\n");
   write_file(src_ + "/notes.txt", "notes\n");
   sh(src_,
      "rpmbuild -bs --quiet --define \"_topdir $PWD/../srpm\" "
-     "--define \"_sourcedir $PWD\" demo.spec >/dev/null && "
+     "--define \"_sourcedir $PWD\" demo.rpmspec >/dev/null && "
      "mv ../srpm/SRPMS/demo-1-1.src.rpm \"$out\"",
      work_ + "/demo-1-1.src.rpm");
-  expect_extracts(
-      { "demo-1-1.src.rpm" }, "demo-1-1.src/",
-      "demo.spec=" + read_file(src_ + "/demo.spec") + "\nnotes.txt=notes\n\n");
+  expect_extracts({ "demo-1-1.src.rpm" }, "demo-1-1.src/",
+                  "demo.rpmspec=" + read_file(src_ + "/demo.rpmspec") +
+                      "\nnotes.txt=notes\n\n");
 }
 
 // cpio in its three header forms, UTF-8 names under LANG=C included; each
