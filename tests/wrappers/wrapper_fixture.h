@@ -365,10 +365,11 @@ class WrappersTest : public E2eTest {
   // a terminal. The archive is work_/name; stem is its stem.
 
   // Anything that is not a whole archive of the format fails: nothing is
-  // printed, a line of the wrapper's names the problem before plix's own,
-  // and under -c -u the archive stays as it was with nothing beside it.
-  void expect_fails_and_keeps(const std::string& name,
-                              const std::string& bytes) {
+  // printed, a line of the wrapper's (holding said) names the problem
+  // before plix's own, and under -c -u the archive stays as it was with
+  // nothing beside it.
+  void expect_fails_and_keeps(const std::string& name, const std::string& bytes,
+                              const std::string& said = "") {
     SCOPED_TRACE(name + ", " + std::to_string(bytes.size()) + " bytes");
     const std::string path = work_ + "/" + name;
     write_file(path, bytes);
@@ -381,6 +382,7 @@ class WrappersTest : public E2eTest {
                     0 &&
                 r.err.rfind("plix: ", 0) != 0)
         << r.err;
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
     EXPECT_EQ(names(work_), name + "\n");
     EXPECT_TRUE(read_file(path) == bytes);
 

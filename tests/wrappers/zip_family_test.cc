@@ -183,7 +183,8 @@ class ZipFaultTest : public WrappersTest {
   void only_tools(const std::string& tools) {
     const std::string dir = root_ + "/tools";
     make_dir(dir);
-    std::istringstream words(tools + " sh chmod rm find readlink ln dd od");
+    std::istringstream words(
+        tools + " sh chmod rm find readlink ln dd od awk mkdir mv rmdir");
     for (std::string tool; words >> tool;) {
       for (const char* at : { "/usr/bin/", "/bin/" }) {
         if (access((at + tool).c_str(), X_OK) == 0) {
@@ -406,7 +407,7 @@ TEST_F(ZipFaultTest, PasswordFromTheEnvironmentNeverOnACommandLine) {
     unlink((work_ + "/" + row.name).c_str());
   }
   const std::string argv = read_file(root_ + "/argv");
-  EXPECT_NE(argv.find("x -y"), std::string::npos) << argv;
+  EXPECT_NE(argv.find("x -bsp0"), std::string::npos) << argv;
   EXPECT_EQ(argv.find("s3cr3t"), std::string::npos) << argv;
   EXPECT_EQ(argv.find("wrong"), std::string::npos) << argv;
 }
@@ -512,6 +513,37 @@ TEST_F(ZipFaultTest, MembersNamedLikeVolumesComeOutWhole) {
     remove_all(set);
     remove_all(work_);
     make_dir(work_);
+  }
+}
+
+// Two members of one name (a file and a directory of one name too) would
+// come out as one: the run fails on both branches, naming them, and -u
+// keeps the archive.
+TEST_F(ZipFaultTest, MembersOfOneNameFailTheRun) {
+  SKIP_WITHOUT("zip 7zz script", "zip 7zip bsdutils");
+  make_dir(src_ + "/d");
+  const struct {
+    const char* name;
+    const char* make;
+    const char* said;
+  } rows[] = {
+    { "demo.zip",
+      "zip -q \"$out\" a.txt sub/c.txt && 7zz rn -bso0 \"$out\" sub/c.txt "
+      "a.txt",
+      "demo.zip: two members are named a.txt\n" },
+    { "demo.zip", "zip -q \"$out\" a.txt d && 7zz rn -bso0 \"$out\" a.txt d",
+      "demo.zip: two members are named d\n" },
+    { "demo.7z",
+      "7zz a -bso0 -bsp0 \"$out\" a.txt sub/c.txt && "
+      "7zz rn -bso0 \"$out\" sub/c.txt a.txt",
+      "demo.7z: two members are named a.txt\n" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.make);
+    const std::string out = root_ + "/" + row.name;
+    sh(src_, row.make, out);
+    expect_fails_and_keeps(row.name, read_file(out), row.said);
+    unlink(out.c_str());
   }
 }
 
