@@ -366,6 +366,42 @@ TEST_F(WrappersTest, TarCutOffBetweenMembersFails) {
   }
 }
 
+// Outside tar, two members of one name would silently become one: the run
+// fails, naming them, and -u keeps the archive. A static library often
+// holds two objects of one name from different directories. A tar's later
+// copy replaces the earlier, as tar -r means it to.
+TEST_F(WrappersTest, MembersOfOneNameFailOutsideTar) {
+  SKIP_WITHOUT("cpio ar bsdtar tar", "cpio binutils libarchive-tools tar");
+  sh(src_, "cp a.txt sub/a.txt");
+  const struct {
+    const char* name;
+    const char* make;
+    const char* said;
+  } rows[] = {
+    { "demo.cpio",
+      "printf 'a.txt\\na.txt\\n' | cpio --quiet -o -H newc >\"$out\"",
+      "demo.cpio: two members are named a.txt\n" },
+    { "demo.cpio.gz",
+      "printf 'a.txt\\n./a.txt\\n' | cpio --quiet -o -H newc | gzip "
+      ">\"$out\"",
+      "demo.cpio.gz: two members are named a.txt\n" },
+    { "demo.a", "ar qc \"$out\" a.txt sub/a.txt",
+      "demo.a: two members are named a.txt\n" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string out = root_ + "/" + row.name;
+    sh(src_, row.make, out);
+    expect_fails_and_keeps(row.name, read_file(out), row.said);
+  }
+
+  write_file(src_ + "/a.txt", "newer");
+  sh(src_, "tar -cf \"$out\" a.txt sub && tar -rf \"$out\" -C sub a.txt",
+     work_ + "/demo.tar");
+  expect_extracts({ "-u", "demo.tar" }, "demo/",
+                  "a.txt=alpha\nsub/\nsub/a.txt=alpha\nsub/c.txt=gamma\n");
+}
+
 // pax stores names in UTF-8 (here as bsdtar writes them, in "path"
 // records); under LANG=C, as from cron, they still come out as stored,
 // through GNU tar and through bsdtar alike.

@@ -547,6 +547,27 @@ TEST_F(ZipFaultTest, MembersOfOneNameFailTheRun) {
   }
 }
 
+// A compiled help file (made by chmcmd of Free Pascal) comes out as its
+// pages, without the index objects at its top (#SYSTEM, $OBJINST, ...);
+// the note chmcmd adds is a page like the others.
+TEST_F(ZipFaultTest, HelpFilesComeOutAsTheirPages) {
+  SKIP_WITHOUT("chmcmd 7zz script", "fp-utils 7zip bsdutils");
+  write_file(src_ + "/demo.chm", "inner");
+  const std::string made = root_ + "/made.chm";
+  sh(src_,
+     "{ printf '[OPTIONS]\\nCompiled file=%s\\n\\n[FILES]\\n' \"$out\" && "
+     "find . -type f ! -name project.hhp | sed 's,^[.]/,,'; } >project.hhp && "
+     "chmcmd --no-html-scan project.hhp >/dev/null && rm project.hhp",
+     made);
+  const std::string expected = root_ + "/expected";
+  sh(src_, "cp -R . \"$out\"", expected);
+  sh(expected, "7zz e -so \"$ROOT/made.chm\" _#_README_#_ >_#_README_#_");
+  const std::string bytes = read_file(made);
+  expect_member_named_like_archive("demo.chm", bytes, "demo", tree(expected));
+  expect_non_archives_fail("demo.chm");
+  expect_truncated_fails("demo.chm", bytes);
+}
+
 // 7-Zip serves as 7zz, or as 7z or 7za of p7zip, unzip serves on a
 // terminal too when 7-Zip is absent, and 7-Zip reads an ISO 9660 image
 // when bsdtar is absent: each alone extracts the archive whole.
