@@ -389,10 +389,7 @@ TEST_F(WrappersTest, MembersOfOneNameFailOutsideTar) {
       "demo.a: two members are named a.txt\n" },
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const std::string out = root_ + "/" + row.name;
-    sh(src_, row.make, out);
-    expect_fails_and_keeps(row.name, read_file(out), row.said);
+    expect_made_fails(row.name, row.make, row.said);
   }
 
   write_file(src_ + "/a.txt", "newer");

@@ -393,6 +393,17 @@ class WrappersTest : public E2eTest {
     unlink(path.c_str());
   }
 
+  // The same for the archive that the shell command make writes as $out in
+  // src_ (afresh, since some tools add to an archive already there).
+  void expect_made_fails(const std::string& name, const std::string& make,
+                         const std::string& said) {
+    SCOPED_TRACE(make);
+    const std::string out = root_ + "/made-" + name;
+    unlink(out.c_str());
+    sh(src_, make, out);
+    expect_fails_and_keeps(name, read_file(out), said);
+  }
+
   // A web server's error page saved under the archive's name, and random
   // bytes.
   void expect_non_archives_fail(const std::string& name) {

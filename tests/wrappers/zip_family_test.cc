@@ -539,11 +539,7 @@ TEST_F(ZipFaultTest, MembersOfOneNameFailTheRun) {
       "demo.7z: two members are named a.txt\n" },
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.make);
-    const std::string out = root_ + "/" + row.name;
-    sh(src_, row.make, out);
-    expect_fails_and_keeps(row.name, read_file(out), row.said);
-    unlink(out.c_str());
+    expect_made_fails(row.name, row.make, row.said);
   }
 }
 
