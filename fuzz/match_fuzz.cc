@@ -107,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (affordable(pattern) && compile(records[count], pattern)) {
       records[count].path = nullptr;
       records[count].permissions = records[count].subdirectory = false;
+      records[count].probed = true;
       records[count].next = nullptr;
       if (count > 0) {
         records[count - 1].next = &records[count];

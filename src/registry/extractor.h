@@ -7,13 +7,17 @@
 namespace plix {
 
 // One installed wrapper. The list is built at start-up, newest first, and
-// lives until exit.
+// lives until exit. The markers of a wrapper directory are looked up once,
+// when it is first chosen: at start-up a thousand wrappers would cost two
+// thousand lookups, most of the registry's time. An entry that is not a
+// directory has them looked up at start-up, where the failure is reported.
 struct extractor {
   regex_t regex;      // "(" entry name ")$", extended, case ignored
   char* literals;     // plain-text pattern: see below; regex is then unused
   char* path;         // the wrapper's "extract" program
   bool permissions;   // marker: normalise permissions of the result
   bool subdirectory;  // marker: the output directory is always the result
+  bool probed;        // the two markers have been looked up
   extractor* next;
 };
 
@@ -37,7 +41,8 @@ int match_extension(const extractor* extractor, const char* name);
 
 // The wrapper chosen for a name and where the extension it accepts begins.
 struct extractor_choice {
-  const extractor* wrapper;  // null when no wrapper accepts the name
+  const extractor* wrapper;  // null when no wrapper accepts the name; its
+                             // markers looked up
   std::int32_t stem_length;  // index of the extension's dot; 0 without one
 };
 

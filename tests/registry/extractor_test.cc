@@ -139,16 +139,20 @@ TEST_F(RegistryTest, MarkersExistWhenAProbeFollowingLinksFindsThem) {
   make_file("w/none/extract");
   make_link("plain", "w/linked");  // a wrapper may be a link to a directory
 
+  // The markers are those the wrapper has when it is chosen.
   plix_unit::StderrCapture capture;
   load_extractors((dir_ + "/w").c_str());
-  EXPECT_EQ(capture.finish(), "");
   std::map<std::string, loaded> got;
   for (const extractor* e = extractors; e != nullptr; e = e->next) {
     std::string path = e->path;
     const std::string name = path.substr(
         dir_.size() + 3, path.find('/', dir_.size() + 3) - dir_.size() - 3);
-    got[name] = { e->permissions, e->subdirectory, path };
+    const extractor* chosen =
+        choose_extractor(("x." + name).c_str(), nullptr).wrapper;
+    ASSERT_EQ(chosen, e) << name;
+    got[name] = { chosen->permissions, chosen->subdirectory, path };
   }
+  EXPECT_EQ(capture.finish(), "");
   const struct {
     const char* name;
     bool permissions, subdirectory;
@@ -237,35 +241,75 @@ TEST(PlainTextPattern, OnlyTextThatStandsForItselfIsKeptAsText) {
     const char* pattern;
     const char* expect;
   } rows[] = {
-    { "zip", "zip" },         { "tar[.]gz", "tar.gz" },
-    { "tgz|taz", "tgz|taz" }, { "a\\.b", "a.b" },
-    { "a\\|b", "a|b" },       { "\\\\", "\\" },
-    { "Z01|z02", "Z01|z02" }, { "[-][ ][*][$]", "- *$" },
+    { "zip", "zip" },
+    { "tar[.]gz", "tar.gz" },
+    { "tgz|taz", "tgz|taz" },
+    { "a\\.b", "a.b" },
+    { "a\\|b", "a|b" },
+    { "\\\\", "\\" },
+    { "Z01|z02", "Z01|z02" },
+    { "[-][ ][*][$]", "- *$" },
+    // Groups, lists of characters and "?" stand for a few texts.
+    { "[ab]", "a|b" },
+    { "(a)", "a" },
+    { "q1[.]?(gz|bz2)", "q1.gz|q1.bz2|q1gz|q1bz2" },
+    { "t(a|b)(c)?", "tac|ta|tbc|tb" },
+    { "[a-]", "a|-" },
   };
   for (const auto& row : rows) {
     EXPECT_EQ(plain_text(row.pattern), row.expect) << row.pattern;
   }
   // Everything else is left to the regex engine, valid or not.
-  const char* others[] = { "tar.gz", "a|",  "|a",   "a||b", "[^]",
-                           "[]]",    "[[]", "[\\]", "[ab]", "[a",
-                           "a\\b",   "a\\", "(a)",  "a*",   "a{2}",
-                           "a}",     "^a",  "a$",   "a]",   "\xc3\xa9" };
+  const char* others[] = { "tar.gz",
+                           "a|",
+                           "|a",
+                           "a||b",
+                           "[^]",
+                           "[]]",
+                           "[[]",
+                           "[\\]",
+                           "[a-c]",
+                           "[a",
+                           "a\\b",
+                           "a\\",
+                           "()",
+                           "a*",
+                           "a{2}",
+                           "a}",
+                           "^a",
+                           "a$",
+                           "a]",
+                           "\xc3\xa9",
+                           "a?",
+                           "(a|)",
+                           "a??",
+                           "(a",
+                           "a)",
+                           "[-a]",
+                           "a?+",
+                           "(a)*",
+                           "((((((((((a))))))))))" };
   for (const char* pattern : others) {
     EXPECT_EQ(plain_text(pattern), "-") << pattern;
   }
 }
 
 TEST(PlainTextPattern, MatchesWhereTheRegexEngineDoes) {
-  const char* patterns[] = { "gz",      "tar[.]gz", "tgz|taz", "b|b[.]b",
-                             "b[.]b|b", "a\\|b",    "a\\.b",   "[-]x",
-                             "x[ ]y",   "[*]",      "A[.]B",   "zip|z01",
-                             "c\\\\d",  "y1|yy1",   "x[:][Z]" };
+  const char* patterns[] = {
+    "gz",          "tar[.]gz", "tgz|taz", "b|b[.]b",
+    "b[.]b|b",     "a\\|b",    "a\\.b",   "[-]x",
+    "x[ ]y",       "[*]",      "A[.]B",   "zip|z01",
+    "c\\\\d",      "y1|yy1",   "x[:][Z]", "q1[.]?(gz|bz2)",
+    "(t|y)(a|b)?", "[za][01]", "b([.]b)?"
+  };
   const char* names[] = {
-    "foo.tar.gz", "FOO.TAR.GZ", "foo.tgz", "x.TAZ",  "x.taz.", "ab.b",
-    "ab.b.b",     "a.b.b",      "x.a|b",   "x.a.b",  "x.aXb",  "x.-x",
-    "x.x y",      "x.*",        "a.b",     ".gz",    "gz",     "..gz",
-    "a.gz.",      "x.yy1",      "x.y1",    "xy.yy1", "q.c\\d", "tar.gz",
-    "a.Z01",      "a.zip",      "a.b.zip", "a.x:z",  "a.X:Z",  ""
+    "foo.tar.gz", "FOO.TAR.GZ", "foo.tgz",  "x.TAZ",  "x.taz.", "ab.b",
+    "ab.b.b",     "a.b.b",      "x.a|b",    "x.a.b",  "x.aXb",  "x.-x",
+    "x.x y",      "x.*",        "a.b",      ".gz",    "gz",     "..gz",
+    "a.gz.",      "x.yy1",      "x.y1",     "xy.yy1", "q.c\\d", "tar.gz",
+    "a.Z01",      "a.zip",      "a.b.zip",  "a.x:z",  "a.X:Z",  "",
+    "x.q1.gz",    "x.Q1BZ2",    "x.q1.gz.", "q1.gz",  "x.tb",   "x.y",
+    "x.ya",       "x.a1",       "x.Z0",     "x.b.b.b"
   };
   for (const char* pattern : patterns) {
     SCOPED_TRACE(pattern);
