@@ -368,6 +368,40 @@ TEST_F(ZipFaultTest, LinksKeepTheTargetsTheArchiveStores) {
   EXPECT_EQ(tree(work_ + "/demo"), expected) << t.out;
 }
 
+// Past its first 64 entries the wrapper asks find instead of the shell's
+// tests: a locked directory deep in a large tree is still made the owner's,
+// and a link's absolute target still comes back as stored.
+TEST_F(ZipFaultTest, LargeTreesGetTheSameCare) {
+  SKIP_WITHOUT("7zz zip", "7zip zip");
+  make_dir(src_ + "/many");
+  for (int i = 0; i < 100; ++i) {
+    write_file(src_ + "/many/f" + std::to_string(i), "x");
+  }
+  ASSERT_EQ(symlink("/etc/hostname", (src_ + "/zz-abs").c_str()), 0);
+  const std::string expected = tree(src_);
+  sh(src_, "7zz a -bso0 -bsp0 -snl \"$out\" *", work_ + "/demo.7z");
+  expect_extracts({ "demo.7z" }, "demo/", expected);
+  remove_all(work_);
+  make_dir(work_);
+
+  make_dir(src_ + "/zz");
+  write_file(src_ + "/zz/secret", "secret", 0);
+  chmod((src_ + "/zz").c_str(), 0500);
+  for (const char* make :
+       { "7zz a -bso0 -bsp0 \"$out\" *", "zip -qry \"$out\" ." }) {
+    SCOPED_TRACE(make);
+    const std::string name = make[0] == '7' ? "demo.7z" : "demo.zip";
+    const std::string out = root_ + "/" + name;
+    sh(src_, make, out);
+    if (!expect_owner_can_remove(name, read_file(out), "demo/")) {
+      GTEST_SKIP() << "needs root, to run plix as an unprivileged user";
+    }
+    remove_all(work_);
+    make_dir(work_);
+  }
+  chmod((src_ + "/zz").c_str(), 0755);
+}
+
 // PLIX_PASSWORD opens an encrypted archive on both branches, and never
 // shows on a command line: the tools are stand-ins here that record their
 // arguments before they run the real one.
