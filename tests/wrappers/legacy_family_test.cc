@@ -467,6 +467,30 @@ TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
   }
 }
 
+// Two members of one name would silently come out as one, the later: the
+// run fails instead, naming them where the tool lists what it made, and -u
+// keeps the archive. (unar keeps both, renaming the second.)
+TEST_F(LegacyTest, MembersOfOneNameFailTheRun) {
+  SKIP_WITHOUT("bsdtar lhasa script", "libarchive-tools lhasa bsdutils");
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* said;
+  } rows[] = {
+    { "demo.lzh", lzh_archive(with_member(kLzhTree, "a.txt")),
+      "demo.lzh: two members are named a.txt\n" },
+    { "demo.lzh", lzh_archive(with_member(kLzhTree, "a.txt"), 'M', "-pm0-"),
+      "demo.lzh: two members are named alike (lhasa stopped before replacing "
+      "one)\n" },
+    { "demo.rar", rar5_archive(as_rar5(with_member(kRarTree, "a.txt"))),
+      "demo.rar: two members are named a.txt\n" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " " + row.bytes.substr(0, 7));
+    expect_fails_and_keeps(row.name, row.bytes, row.said);
+  }
+}
+
 // In a set, members named like the volumes come out whole too, and every
 // volume stays as it was.
 TEST_F(LegacyTest, MembersNamedLikeTheVolumesOfASetComeOutWhole) {
@@ -653,8 +677,8 @@ TEST_F(LegacyTest, LhaMethodsBsdtarLacksGoToLhasa) {
 TEST_F(LegacyTest, ToolsFallBackInTheirOrder) {
   SKIP_WITHOUT("unar bsdtar lhasa nomarch",
                "unar libarchive-tools lhasa nomarch");
-  for (const char* tool :
-       { "unar", "lhasa", "cat", "rm", "mv", "rmdir", "chmod", "od", "tail" }) {
+  for (const char* tool : { "unar", "lhasa", "cat", "rm", "mv", "rmdir",
+                            "chmod", "od", "tail", "awk" }) {
     ASSERT_EQ(symlink(("/usr/bin/" + std::string(tool)).c_str(),
                       (bin_ + "/" + tool).c_str()),
               0);
