@@ -471,7 +471,11 @@ TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
 // run fails instead, naming them where the tool lists what it made, and -u
 // keeps the archive. (unar keeps both, renaming the second.)
 TEST_F(LegacyTest, MembersOfOneNameFailTheRun) {
-  SKIP_WITHOUT("bsdtar lhasa script", "libarchive-tools lhasa bsdutils");
+  SKIP_WITHOUT("bsdtar lhasa arj script",
+               "libarchive-tools lhasa arj bsdutils");
+  // arj -e stores names without their directories.
+  write_file(src_ + "/sub/a.txt", "other");
+  sh(src_, "arj a -e \"$out\" a.txt sub/a.txt >/dev/null", root_ + "/dup.arj");
   const struct {
     const char* name;
     std::string bytes;
@@ -484,6 +488,8 @@ TEST_F(LegacyTest, MembersOfOneNameFailTheRun) {
       "one)\n" },
     { "demo.rar", rar5_archive(as_rar5(with_member(kRarTree, "a.txt"))),
       "demo.rar: two members are named a.txt\n" },
+    { "demo.arj", read_file(root_ + "/dup.arj"),
+      "demo.arj: two members are named a.txt\n" },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " " + row.bytes.substr(0, 7));
