@@ -598,6 +598,143 @@ TEST_F(ZipFaultTest, HelpFilesComeOutAsTheirPages) {
   expect_truncated_fails("demo.chm", bytes);
 }
 
+// Appends value as bytes big-endian bytes, as a disk image's tables hold
+// their numbers.
+void put_be(std::string& out, uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) {
+    out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+std::string base64(const std::string& bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = 0;
+    for (size_t j = 0; j < 3; ++j) {
+      const auto c =
+          static_cast<unsigned char>(i + j < bytes.size() ? bytes[i + j] : 0);
+      group = group << 8 | c;
+    }
+    for (size_t j = 0; j < 4; ++j) {
+      out +=
+          j <= bytes.size() - i ? kDigits[(group >> (18 - 6 * j)) & 63] : '=';
+    }
+  }
+  return out;
+}
+
+// One run of a partition's sectors in a disk image: zlib-compressed
+// (0x80000005), stored (1) or zeros (2), and where its bytes lie.
+struct dmg_chunk {
+  uint32_t type;
+  uint64_t sector;
+  uint64_t count;
+  uint64_t offset;
+  uint64_t length;
+};
+
+// A partition's block table ("mish"), without a checksum; the chunks'
+// sectors count from the partition's first.
+std::string block_table(uint64_t first, uint64_t sectors, uint64_t end,
+                        const std::vector<dmg_chunk>& chunks) {
+  std::string table = "mish";
+  put_be(table, 1, 4);
+  put_be(table, first, 8);
+  put_be(table, sectors, 8);
+  put_be(table, 0, 8);
+  put_be(table, 0x208, 4);  // buffers needed
+  put_be(table, 0, 4);
+  table.append(24 + 8 + 128, '\0');
+  put_be(table, chunks.size() + 1, 4);
+  std::vector<dmg_chunk> all = chunks;
+  all.push_back({ 0xFFFFFFFF, sectors, 0, end, 0 });
+  for (const dmg_chunk& c : all) {
+    put_be(table, c.type, 4);
+    put_be(table, 0, 4);
+    put_be(table, c.sector, 8);
+    put_be(table, c.count, 8);
+    put_be(table, c.offset, 8);
+    put_be(table, c.length, 8);
+  }
+  return table;
+}
+
+// A compressed disk image as macOS writes one (UDZO), written from the
+// format's description since no free tool writes one: a protective MBR
+// and a volume as its partitions, the volume in chunks of 2,048 sectors
+// (the first given zlib-compressed, the rest stored), then the property
+// list that names the partitions and their block tables, then the
+// 512-byte trailer that points at both.
+std::string disk_image(const std::string& volume, const std::string& first) {
+  constexpr uint64_t kChunk = 2048;
+  const uint64_t sectors = volume.size() / 512;
+  std::string fork = first;
+  std::vector<dmg_chunk> chunks = { { 0x80000005, 0, kChunk, 0,
+                                      first.size() } };
+  for (uint64_t at = kChunk; at < sectors; at += kChunk) {
+    const uint64_t count = std::min(kChunk, sectors - at);
+    chunks.push_back({ 1, at, count, fork.size(), count * 512 });
+    fork += volume.substr(at * 512, count * 512);
+  }
+  const auto partition = [](const std::string& name, int id,
+                            const std::string& table) {
+    return "<dict><key>Attributes</key><string>0x0050</string>"
+           "<key>Data</key><data>" +
+           base64(table) + "</data><key>ID</key><string>" + std::to_string(id) +
+           "</string><key>Name</key><string>" + name + "</string></dict>\n";
+  };
+  const std::string plist =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<plist version=\"1.0\">\n<dict><key>resource-fork</key><dict>"
+      "<key>blkx</key><array>\n" +
+      partition(
+          "Protective Master Boot Record (MBR : 0)", -1,
+          block_table(0, 1, fork.size(), { { 2, 0, 1, fork.size(), 0 } })) +
+      partition("disk image (DOS_FAT_16 : 1)", 0,
+                block_table(1, sectors, fork.size(), chunks)) +
+      "</array></dict></dict>\n</plist>\n";
+  std::string trailer = "koly";
+  put_be(trailer, 4, 4);    // version
+  put_be(trailer, 512, 4);  // its own size
+  put_be(trailer, 1, 4);    // flattened
+  put_be(trailer, 0, 8);
+  put_be(trailer, 0, 8);            // data fork: offset
+  put_be(trailer, fork.size(), 8);  // and length
+  put_be(trailer, 0, 16);           // no resource fork
+  put_be(trailer, 1, 4);            // segment 1
+  put_be(trailer, 1, 4);            // of 1
+  trailer.append(16, '\x5a');       // segment ID
+  trailer.append(8 + 128, '\0');    // no checksum
+  put_be(trailer, fork.size(), 8);  // property list: offset
+  put_be(trailer, plist.size(), 8);
+  trailer.append(120 + 8 + 128, '\0');
+  put_be(trailer, 1, 4);  // image variant
+  put_be(trailer, sectors + 1, 8);
+  trailer.append(12, '\0');
+  return fork + plist + trailer;
+}
+
+// A macOS disk image comes out as the files of the volume inside it. The
+// volume is FAT, which mtools writes without mounting anything; 7-Zip
+// opens HFS+ and APFS volumes in the same place.
+TEST_F(ZipFaultTest, DiskImagesComeOutAsTheFilesOfTheirVolume) {
+  SKIP_WITHOUT("mformat mcopy pigz 7zz", "mtools pigz 7zip");
+  write_file(src_ + "/demo.dmg", "inner");
+  sh(src_,
+     "mformat -C -i \"$out\" -t 64 -h 2 -s 32 -v DEMO :: && "
+     "mcopy -s -i \"$out\" * ::",
+     root_ + "/volume");
+  sh(root_, "head -c 1048576 volume | pigz -z -c >\"$out\"", root_ + "/first");
+  const std::string bytes =
+      disk_image(read_file(root_ + "/volume"), read_file(root_ + "/first"));
+  ASSERT_EQ(read_file(root_ + "/volume").size(), 4096u * 512);
+  expect_member_named_like_archive("demo.dmg", bytes, "demo", tree(src_));
+  expect_non_archives_fail("demo.dmg");
+  expect_truncated_fails("demo.dmg", bytes);
+}
+
 // 7-Zip serves as 7zz, or as 7z or 7za of p7zip, unzip serves on a
 // terminal too when 7-Zip is absent, and 7-Zip reads an ISO 9660 image
 // when bsdtar is absent: each alone extracts the archive whole.
