@@ -51,6 +51,12 @@ const detect_row kRows[] = {
     "gcab 7zz", "gcab 7zip", "", nullptr },
   { "Arj", "arj", "arj a -r -y \"$out\" '*' >/dev/null", "arj", "arj", "",
     nullptr },
+  // A dynamic virtual hard disk, which begins with a copy of its footer.
+  { "Vhd", "vhd",
+    "mformat -C -i ../volume -t 64 -h 2 -s 32 :: && "
+    "mcopy -s -i ../volume * :: && "
+    "qemu-img convert -q -f raw -O vpc ../volume \"$out\"",
+    "mformat mcopy qemu-img 7zz", "mtools qemu-utils 7zip", "", nullptr },
   { "Rar", "rar", "", "unar", "unar", "", nullptr },
   { "Lzh", "lzh", "", "lhasa", "lhasa", "", nullptr },
 };

@@ -108,6 +108,8 @@ const family_row kFamily[] = {
     "tar lrzip", true, true, false },
   { "Tlrz", "tlrz", "tar -cf - * | lrzip -Q >\"$out\"", "tar lrzip",
     "tar lrzip", true, true, false },
+  { "TarBz3", "tar.bz3", "tar -cf - * | bzip3 -c >\"$out\"", "tar bzip3",
+    "tar bzip3", true, true, false },
   { "Cbt", "cbt", "tar -cf \"$out\" *", "tar", "tar", true, true, true },
   { "Cpio", "cpio", "find * | cpio --quiet -o -H newc >\"$out\"", "cpio bsdtar",
     "cpio libarchive-tools", true, true, true },
@@ -267,6 +269,8 @@ const stream_row kStreamRows[] = {
   { "Br", "br", "brotli -c \"$1\" >\"$out\"", "brotli", "brotli" },
   { "Lzo", "lzo", "lzop -c \"$1\" >\"$out\"", "lzop", "lzop" },
   { "Lrz", "lrz", "lrzip -Q -o \"$out\" \"$1\"", "lrzip", "lrzip" },
+  { "Bz3", "bz3", "bzip3 -c \"$1\" >\"$out\"", "bzip3", "bzip3" },
+  { "Rz", "rz", "rzip -k -o \"$out\" \"$1\"", "rzip", "rzip" },
 };
 
 void PrintTo(const stream_row& row, std::ostream* os) {

@@ -160,6 +160,8 @@ const stream_row kStreams[] = {
   { "Lz", "lz", "lzip -c \"$1\" >\"$out\"", "lzip", "lzip", true },
   { "Lz4", "lz4", "lz4 -q -c \"$1\" >\"$out\"", "lz4", "lz4", true },
   { "Z", "Z", "compress -c \"$1\" >\"$out\"", "compress", "ncompress", false },
+  { "Bz3", "bz3", "bzip3 -c \"$1\" >\"$out\"", "bzip3", "bzip3", false },
+  { "Rz", "rz", "rzip -k -o \"$out\" \"$1\"", "rzip", "rzip", false },
 };
 
 void PrintTo(const stream_row& row, std::ostream* os) {
@@ -498,6 +500,9 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     { "br", "brotli not found: install the Debian package brotli" },
     { "lzo", "lzop not found: install the Debian package lzop" },
     { "lrz", "lrzip not found: install the Debian package lrzip" },
+    { "bz3", "bzip3 not found: install the Debian package bzip3" },
+    { "tar.bz3", "bzip3 not found: install the Debian package bzip3" },
+    { "rz", "rzip not found: install the Debian package rzip" },
     { "cpio.gz",
       "bsdtar not found: install the Debian package libarchive-tools" },
     { "xar", "bsdtar not found: install the Debian package libarchive-tools" },
@@ -563,6 +568,7 @@ const hostile_row kHostile[] = {
   { "TarBr", "tar.br", "brotli -c evil.tar >\"$out\"", "brotli", "brotli" },
   { "TarLzo", "tar.lzo", "lzop -c evil.tar >\"$out\"", "lzop", "lzop" },
   { "TarLrz", "tar.lrz", "lrzip -Q <evil.tar >\"$out\"", "lrzip", "lrzip" },
+  { "TarBz3", "tar.bz3", "bzip3 -c evil.tar >\"$out\"", "bzip3", "bzip3" },
   { "CpioGz", "cpio.gz",
     "bsdtar -cf - --format newc @evil.tar | gzip >\"$out\"", "bsdtar gzip",
     "libarchive-tools gzip" },

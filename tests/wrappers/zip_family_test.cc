@@ -716,23 +716,69 @@ std::string disk_image(const std::string& volume, const std::string& first) {
   return fork + plist + trailer;
 }
 
-// A macOS disk image comes out as the files of the volume inside it. The
-// volume is FAT, which mtools writes without mounting anything; 7-Zip
-// opens HFS+ and APFS volumes in the same place.
-TEST_F(ZipFaultTest, DiskImagesComeOutAsTheFilesOfTheirVolume) {
+// Disk images come out as the files of the volume inside them, whether
+// it lies in the image directly or behind a partition map. The volume is
+// FAT, which mtools writes without mounting anything; 7-Zip opens HFS+,
+// APFS and NTFS volumes in the same place.
+class DiskImageTest : public ZipFaultTest {
+ protected:
+  // src_ as a FAT volume of 4,096 sectors.
+  std::string volume() {
+    sh(src_,
+       "mformat -C -i \"$out\" -t 64 -h 2 -s 32 -v DEMO :: && "
+       "mcopy -s -i \"$out\" * ::",
+       root_ + "/volume");
+    return read_file(root_ + "/volume");
+  }
+
+  // The volume as the one partition of a disk, from sector 2,048 on, in
+  // its MBR's table.
+  std::string partitioned(const std::string& volume) {
+    std::string disk(2048 * 512, '\0');
+    std::string entry(4, '\0');
+    entry[0] = 0;     // not bootable
+    entry += '\x06';  // FAT16
+    entry.append(3, '\0');
+    put(entry, 2048, 4);
+    put(entry, volume.size() / 512, 4);
+    disk.replace(446, entry.size(), entry);
+    disk.replace(510, 2, "\x55\xaa");
+    return disk + volume + std::string(1024 * 512, '\0');
+  }
+
+  void expect_image(const std::string& name, const std::string& bytes) {
+    expect_member_named_like_archive(name, bytes, "demo", tree(src_));
+    expect_non_archives_fail(name);
+    expect_truncated_fails(name, bytes);
+  }
+};
+
+TEST_F(DiskImageTest, MacDiskImagesComeOutAsTheirVolumesFiles) {
   SKIP_WITHOUT("mformat mcopy pigz 7zz", "mtools pigz 7zip");
   write_file(src_ + "/demo.dmg", "inner");
-  sh(src_,
-     "mformat -C -i \"$out\" -t 64 -h 2 -s 32 -v DEMO :: && "
-     "mcopy -s -i \"$out\" * ::",
-     root_ + "/volume");
-  sh(root_, "head -c 1048576 volume | pigz -z -c >\"$out\"", root_ + "/first");
-  const std::string bytes =
-      disk_image(read_file(root_ + "/volume"), read_file(root_ + "/first"));
-  ASSERT_EQ(read_file(root_ + "/volume").size(), 4096u * 512);
-  expect_member_named_like_archive("demo.dmg", bytes, "demo", tree(src_));
-  expect_non_archives_fail("demo.dmg");
-  expect_truncated_fails("demo.dmg", bytes);
+  const std::string fat = volume();
+  ASSERT_EQ(fat.size(), 4096u * 512);
+  write_file(root_ + "/first", fat.substr(0, 1024 * 1024));
+  sh(root_, "pigz -z -c first >\"$out\"", root_ + "/first.zz");
+  expect_image("demo.dmg", disk_image(fat, read_file(root_ + "/first.zz")));
+}
+
+TEST_F(DiskImageTest, VirtualHardDisksComeOutAsTheirVolumesFiles) {
+  SKIP_WITHOUT("mformat mcopy qemu-img 7zz", "mtools qemu-utils 7zip");
+  write_file(src_ + "/demo.vhd", "inner");
+  const std::string fat = volume();
+  for (const char* layout : { "fixed", "dynamic" }) {
+    SCOPED_TRACE(layout);
+    for (const bool map : { false, true }) {
+      SCOPED_TRACE(map ? "behind an MBR" : "the whole disk");
+      write_file(root_ + "/disk", map ? partitioned(fat) : fat);
+      sh(root_,
+         std::string("qemu-img convert -q -f raw -O vpc -o subformat=") +
+             layout + " disk \"$out\"",
+         root_ + "/made.vhd");
+      expect_image("demo.vhd", read_file(root_ + "/made.vhd"));
+    }
+  }
 }
 
 // 7-Zip serves as 7zz, or as 7z or 7za of p7zip, unzip serves on a
