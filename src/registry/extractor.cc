@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -304,7 +305,13 @@ void load_entry(const char* dir, std::size_t dir_length, int dir_fd,
   record->permissions = false;
   record->subdirectory = false;
   record->probed = false;
-  if (type != DT_DIR) {
+  // A wrapper that is a directory, or a link to one (how the bundled
+  // wrappers share one program), is probed only when chosen; anything else
+  // now, so that what is wrong with it is said at once.
+  struct stat st;
+  if (type != DT_DIR &&
+      !(type == DT_LNK && fstatat(dir_fd, name, &st, 0) == 0 &&
+        S_ISDIR(st.st_mode))) {
     probe_markers(record, dir_fd, open + 1);
   }
   record->next = extractors;

@@ -139,9 +139,13 @@ TEST_F(RegistryTest, MarkersExistWhenAProbeFollowingLinksFindsThem) {
   make_file("w/none/extract");
   make_link("plain", "w/linked");  // a wrapper may be a link to a directory
 
-  // The markers are those the wrapper has when it is chosen.
+  // The markers are those the wrapper has when it is chosen: a directory,
+  // or a link to one, is not probed before.
   plix_unit::StderrCapture capture;
   load_extractors((dir_ + "/w").c_str());
+  for (const extractor* e = extractors; e != nullptr; e = e->next) {
+    EXPECT_FALSE(e->probed) << e->path;
+  }
   std::map<std::string, loaded> got;
   for (const extractor* e = extractors; e != nullptr; e = e->next) {
     std::string path = e->path;
@@ -174,9 +178,10 @@ TEST_F(RegistryTest, MarkersExistWhenAProbeFollowingLinksFindsThem) {
 
 TEST_F(RegistryTest, OddEntriesOfAWrapperDirectory) {
   make_dir("w");
-  make_file("w/zip");  // a file, not a directory
-  make_dir("w/[zip");  // does not compile
-  make_dir("w/.gz");   // hidden, but a wrapper like any other
+  make_file("w/zip");         // a file, not a directory
+  make_link("zip", "w/rar");  // a link to one
+  make_dir("w/[zip");         // does not compile
+  make_dir("w/.gz");          // hidden, but a wrapper like any other
   make_dir("w/tar");
   const std::string w = dir_ + "/w";
 
@@ -192,9 +197,15 @@ TEST_F(RegistryTest, OddEntriesOfAWrapperDirectory) {
       "/zip/permissions\n"
       "plix: failed to get information (Not a directory): " +
       w + "/zip/subdirectory\n";
-  EXPECT_EQ(err.size(), compile.size() + probes.size()) << err;
+  const std::string linked =
+      "plix: failed to get information (Not a directory): " + w +
+      "/rar/permissions\n"
+      "plix: failed to get information (Not a directory): " +
+      w + "/rar/subdirectory\n";
+  EXPECT_EQ(err.size(), compile.size() + probes.size() + linked.size()) << err;
   EXPECT_NE(err.find(compile), std::string::npos) << err;
   EXPECT_NE(err.find(probes), std::string::npos) << err;
+  EXPECT_NE(err.find(linked), std::string::npos) << err;
 
   std::vector<std::string> paths;
   for (const extractor* e = extractors; e != nullptr; e = e->next) {
@@ -203,9 +214,10 @@ TEST_F(RegistryTest, OddEntriesOfAWrapperDirectory) {
     EXPECT_FALSE(e->subdirectory) << e->path;
   }
   std::sort(paths.begin(), paths.end());
-  EXPECT_EQ(paths,
-            (std::vector<std::string>{ w + "/.gz/extract", w + "/tar/extract",
-                                       w + "/zip/extract" }));
+  EXPECT_EQ(
+      paths,
+      (std::vector<std::string>{ w + "/.gz/extract", w + "/rar/extract",
+                                 w + "/tar/extract", w + "/zip/extract" }));
 
   // ".gz" is "any character, then gz".
   EXPECT_EQ(winner("a.tgz"), "w:.gz:1");
