@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -30,9 +32,9 @@ std::string vint(uint64_t value) {
 // area and data area where present, fields and extra area.
 std::string rar5_header(uint64_t type, const std::string& fields,
                         const std::string& extra = "",
-                        const std::string* data = nullptr) {
-  std::string body =
-      vint(type) + vint((extra.empty() ? 0 : 1) | (data != nullptr ? 2 : 0));
+                        const std::string* data = nullptr, uint64_t flags = 0) {
+  std::string body = vint(type) + vint(flags | (extra.empty() ? 0 : 1) |
+                                       (data != nullptr ? 2 : 0));
   if (!extra.empty()) {
     body += vint(extra.size());
   }
@@ -81,6 +83,88 @@ std::string rar5_archive(const std::vector<rar5_member>& members,
     out += rar5_header(2, fields, extra, &data);
   }
   return out + rar5_header(5, vint(last ? 0 : 1));
+}
+
+// A RAR 5 archive's headers past its signature, each with its data.
+struct rar5_block {
+  uint64_t type;
+  uint64_t flags;
+  std::string fields;
+  std::string extra;
+  std::string data;
+};
+
+uint64_t read_vint(const std::string& bytes, size_t& at) {
+  uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto c = static_cast<unsigned char>(bytes.at(at++));
+    value |= static_cast<uint64_t>(c & 0x7F) << shift;
+    if ((c & 0x80) == 0) {
+      return value;
+    }
+  }
+}
+
+std::vector<rar5_block> rar5_blocks(const std::string& bytes) {
+  std::vector<rar5_block> blocks;
+  for (size_t at = 8 + 4; at < bytes.size(); at += 4) {
+    const uint64_t size = read_vint(bytes, at);
+    const size_t end = at + size;
+    rar5_block b{ read_vint(bytes, at), read_vint(bytes, at), "", "", "" };
+    const uint64_t extra = (b.flags & 1) != 0 ? read_vint(bytes, at) : 0;
+    const uint64_t data = (b.flags & 2) != 0 ? read_vint(bytes, at) : 0;
+    b.flags &= ~uint64_t{ 3 };
+    b.fields = bytes.substr(at, end - extra - at);
+    b.extra = bytes.substr(end - extra, extra);
+    b.data = bytes.substr(end, data);
+    blocks.push_back(b);
+    at = end + data;
+  }
+  return blocks;
+}
+
+// The files of a RAR 5 archive as a set of volumes, as rar -v writes one:
+// each cut ends a volume inside the data of the file it names (the part
+// before flagged "continued in the next volume", the rest, under a copy of
+// its header, "continued from the previous"). The archive's flags (solid)
+// stay; its quick-open locator goes. End headers are flagged as rar flags
+// them (to be skipped when unknown).
+std::vector<std::string> rar5_set(
+    const std::string& archive,
+    const std::vector<std::pair<std::string, size_t>>& cuts) {
+  const std::vector<rar5_block> blocks = rar5_blocks(archive);
+  size_t at = 0;
+  const uint64_t flags = read_vint(blocks.at(0).fields, at);
+  const auto begin = [&](std::vector<std::string>& set) {
+    const uint64_t number = set.size();
+    set.push_back(std::string("Rar!\x1a\x07\x01\x00", 8) +
+                  rar5_header(1, number == 0
+                                     ? vint(flags | 1)
+                                     : vint(flags | 1 | 2) + vint(number)));
+  };
+  std::vector<std::string> set;
+  begin(set);
+  for (const rar5_block& b : blocks) {
+    if (b.type != 2) {
+      continue;
+    }
+    std::string data = b.data;
+    uint64_t split = 0;
+    for (const auto& [name, offset] : cuts) {
+      if (b.fields.find(name) == std::string::npos) {
+        continue;
+      }
+      const std::string before = data.substr(0, offset);
+      set.back() += rar5_header(2, b.fields, b.extra, &before, b.flags | 0x10) +
+                    rar5_header(5, vint(1), "", nullptr, 4);
+      begin(set);
+      data = data.substr(offset);
+      split = 0x08;
+    }
+    set.back() += rar5_header(2, b.fields, b.extra, &data, b.flags | split);
+  }
+  set.back() += rar5_header(5, vint(0), "", nullptr, 4);
+  return set;
 }
 
 // The fixture tree with a member named like the archive beside it.
@@ -595,6 +679,120 @@ TEST_F(LegacyTest, SolidRar5ComesOutWhole) {
             "067610695188b994e2dec3b4543e62e6  test4.bin\n"
             "b3e8652a5d66dc60fd78d720e21ec008  test5.bin\n"
             "c7333a188fb1d2bf893bd5d7d7764879  test6.bin\n");
+}
+
+// A solid RAR 5 set, which unar 1.10 fails too: bsdtar reads it whole,
+// named by any of its volumes, whether they are numbered .part1.rar,
+// .part01.rar or .rar, .r00; files split between volumes included. With a
+// volume missing the run fails, and -u keeps the others.
+TEST_F(LegacyTest, SolidRar5SetsComeOutWhole) {
+  SKIP_WITHOUT("bsdtar unar md5sum", "libarchive-tools unar coreutils");
+  const std::string solid =
+      read_file(PLIX_WRAPPERS_DIR "/../tests/wrappers/data/rar5_solid.rar");
+  const std::vector<std::string> two = rar5_set(solid, { { "test1.bin", 64 } });
+  const std::vector<std::string> three =
+      rar5_set(solid, { { "test.bin", 200 }, { "test3.bin", 20 } });
+  ASSERT_EQ(two.size(), 2u);
+  ASSERT_EQ(three.size(), 3u);
+  const struct {
+    std::vector<std::string> names;
+    const std::vector<std::string>& volumes;
+    const char* named;
+  } rows[] = {
+    { { "solid.part1.rar", "solid.part2.rar" }, two, "solid.part2.rar" },
+    { { "solid.part01.rar", "solid.part02.rar", "solid.part03.rar" },
+      three,
+      "solid.part01.rar" },
+    { { "solid.rar", "solid.r00", "solid.r01" }, three, "solid.r01" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.names.back());
+    for (size_t i = 0; i < row.names.size(); ++i) {
+      write_file(work_ + "/" + row.names[i], row.volumes[i]);
+    }
+    const run_result r = plix({ row.named });
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "solid/\n");
+    EXPECT_EQ(r.status, 0);
+    const run_result sums =
+        run_program({ "/bin/sh", "-c", "md5sum *" }, work_ + "/solid", env_);
+    EXPECT_EQ(sums.out,
+              "2e01b70f6711145cfd2e52ed8b844060  test.bin\n"
+              "b0ee823da852a3d713823eb5d04760bb  test1.bin\n"
+              "dbd7c92b813bf96e9a78e87f18e2b7b9  test2.bin\n"
+              "47e419033b015612ca7e745e6f901520  test3.bin\n"
+              "067610695188b994e2dec3b4543e62e6  test4.bin\n"
+              "b3e8652a5d66dc60fd78d720e21ec008  test5.bin\n"
+              "c7333a188fb1d2bf893bd5d7d7764879  test6.bin\n");
+    for (size_t i = 0; i < row.names.size(); ++i) {
+      EXPECT_TRUE(read_file(work_ + "/" + row.names[i]) == row.volumes[i]);
+    }
+    remove_all(work_ + "/solid");
+
+    for (const std::string& name : row.names) {
+      unlink((work_ + "/" + name).c_str());
+    }
+  }
+}
+
+// A set with a volume missing fails, before or after the one named, and
+// -u keeps the others: unar may read a set up to the gap and stop there
+// without a word.
+TEST_F(LegacyTest, SetWithAVolumeMissingFails) {
+  SKIP_WITHOUT("bsdtar unar", "libarchive-tools unar");
+  const std::vector<rar_member> one(kRarTree.begin(), kRarTree.begin() + 1);
+  const std::vector<rar_member> two(kRarTree.begin() + 1, kRarTree.begin() + 3);
+  const std::vector<rar_member> three(kRarTree.begin() + 3, kRarTree.end());
+  const std::vector<std::string> rar4 = { rar_archive(one, 0x111, false),
+                                          rar_archive(two, 0x11, false),
+                                          rar_archive(three, 0x11, true) };
+  const std::vector<std::string> old_rar4 = { rar_archive(one, 0x101, false),
+                                              rar_archive(two, 0x01, false),
+                                              rar_archive(three, 0x01, true) };
+  const std::vector<std::string> rar5 = {
+    rar5_archive(as_rar5(one), 0, false), rar5_archive(as_rar5(two), 1, false),
+    rar5_archive(as_rar5(three), 2, true)
+  };
+  const struct {
+    std::vector<std::string> names;
+    const std::vector<std::string>& volumes;
+  } rows[] = {
+    { { "demo.part1.rar", "demo.part2.rar", "demo.part3.rar" }, rar4 },
+    { { "demo.rar", "demo.r00", "demo.r01" }, old_rar4 },
+    { { "demo.part1.rar", "demo.part2.rar", "demo.part3.rar" }, rar5 },
+  };
+  for (const auto& row : rows) {
+    // Whole, the set comes out.
+    for (size_t i = 0; i < 3; ++i) {
+      write_file(work_ + "/" + row.names[i], row.volumes[i]);
+    }
+    expect_extracts({ row.names[2] }, "demo/", kTree);
+    remove_all(work_ + "/demo");
+    for (const size_t gone : { 1, 0 }) {
+      SCOPED_TRACE(row.names[gone] + " missing, " +
+                   row.volumes[0].substr(0, 7));
+      unlink((work_ + "/" + row.names[gone]).c_str());
+      const run_result r = plix({ "-c", "-u", row.names[2] });
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, row.names[2] +
+                           ": a volume of the set is missing\n"
+                           "plix: could not extract archive: " +
+                           row.names[2] + "\n");
+      std::vector<std::string> left = row.names;
+      left.erase(left.begin() + static_cast<std::ptrdiff_t>(gone));
+      std::sort(left.begin(), left.end());
+      std::string kept;
+      for (const std::string& name : left) {
+        kept += name + "\n";
+      }
+      EXPECT_EQ(names(work_), kept);
+      write_file(work_ + "/" + row.names[gone], row.volumes[gone]);
+    }
+    for (const std::string& name : row.names) {
+      unlink((work_ + "/" + name).c_str());
+    }
+  }
 }
 
 // RAR 5 through bsdtar, and comic books in RAR 4, RAR 5 or the zip that
