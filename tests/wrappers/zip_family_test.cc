@@ -599,10 +599,10 @@ TEST_F(ZipFaultTest, HelpFilesComeOutAsTheirPages) {
 }
 
 // Appends value as bytes big-endian bytes, as a disk image's tables hold
-// their numbers.
+// their numbers, zeros before its own eight.
 void put_be(std::string& out, uint64_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) {
-    out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    out += static_cast<char>(i < 8 ? (value >> (8 * i)) & 0xFF : 0);
   }
 }
 
