@@ -781,6 +781,53 @@ TEST_F(DiskImageTest, VirtualHardDisksComeOutAsTheirVolumesFiles) {
   }
 }
 
+// An ext4 volume comes out as the files it holds: the journal and quota
+// files, which 7-Zip shows in a folder [SYS] at the top, stay out, and a
+// folder of that name that the volume holds comes out.
+TEST_F(DiskImageTest, ExtVolumesComeOutWithoutTheirReservedInodes) {
+  SKIP_WITHOUT("mke2fs qemu-img 7zz", "e2fsprogs qemu-utils 7zip");
+  write_file(src_ + "/demo.vhd", "inner");
+  for (const std::string folder : { "sub/[SYS]", "[SYS]" }) {
+    SCOPED_TRACE(folder);
+    make_dir(src_ + "/" + folder);
+    write_file(src_ + "/" + folder + "/kept", "kept");
+    sh(root_,
+       "rm -rf expected volume && cp -R src expected && "
+       "mkdir expected/lost+found && "
+       "mke2fs -q -t ext4 -O quota -d src volume 8M >/dev/null && "
+       "qemu-img convert -q -f raw -O vpc volume \"$out\"",
+       root_ + "/made.vhd");
+    expect_member_named_like_archive("demo.vhd", read_file(root_ + "/made.vhd"),
+                                     "demo", tree(root_ + "/expected"));
+    remove_all(src_ + "/" + folder);
+  }
+}
+
+// A disk that holds no file system 7-Zip reads (here random bytes) comes
+// out whole as one image, named after the archive.
+TEST_F(DiskImageTest, DiskWithoutAFileSystemComesOutAsAnImageNamedAfterIt) {
+  SKIP_WITHOUT("qemu-img 7zz", "qemu-utils 7zip");
+  write_file(root_ + "/disk", noise(1024 * 1024));
+  for (const char* layout : { "fixed", "dynamic" }) {
+    SCOPED_TRACE(layout);
+    sh(root_,
+       std::string("qemu-img convert -q -f raw -O vpc -o subformat=") + layout +
+           " disk made.vhd && " +
+           "qemu-img convert -q -f vpc -O raw made.vhd \"$out\"",
+       root_ + "/whole");
+    write_file(work_ + "/-Disk 1.VHD", read_file(root_ + "/made.vhd"));
+    const run_result r = plix({ "--", "-Disk 1.VHD" });
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "-Disk 1.img\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(names(work_), "-Disk 1.VHD\n-Disk 1.img\n");
+    EXPECT_TRUE(read_file(work_ + "/-Disk 1.img") ==
+                read_file(root_ + "/whole"));
+    unlink((work_ + "/-Disk 1.img").c_str());
+    unlink((work_ + "/-Disk 1.VHD").c_str());
+  }
+}
+
 // 7-Zip serves as 7zz, or as 7z or 7za of p7zip, unzip serves on a
 // terminal too when 7-Zip is absent, and 7-Zip reads an ISO 9660 image
 // when bsdtar is absent: each alone extracts the archive whole.
