@@ -803,6 +803,24 @@ TEST_F(DiskImageTest, ExtVolumesComeOutWithoutTheirReservedInodes) {
   }
 }
 
+// An NTFS volume comes out as the files it holds: not the metadata files
+// that 7-Zip shows in a folder [SYSTEM], nor a file's alternate stream as
+// a file of its own. (ntfscp writes files, not directories.)
+TEST_F(DiskImageTest, NtfsVolumesComeOutWithoutTheirMetadata) {
+  SKIP_WITHOUT("mkntfs ntfscp qemu-img 7zz", "ntfs-3g qemu-utils 7zip");
+  sh(root_,
+     "truncate -s 8M volume && mkntfs -F -Q -q volume 2>/dev/null && "
+     "printf alpha >a && printf 'with space' >w && printf inner >i && "
+     "printf '[ZoneTransfer]' >z && ntfscp -q volume a a.txt && "
+     "ntfscp -q volume w 'with space.txt' && ntfscp -q volume i demo.vhd && "
+     "ntfscp -q -N Zone.Identifier volume z a.txt && "
+     "qemu-img convert -q -f raw -O vpc volume \"$out\"",
+     root_ + "/made.vhd");
+  expect_member_named_like_archive(
+      "demo.vhd", read_file(root_ + "/made.vhd"), "demo",
+      "a.txt=alpha\ndemo.vhd=inner\nwith space.txt=with space\n");
+}
+
 // A disk that holds no file system 7-Zip reads (here random bytes) comes
 // out whole as one image, named after the archive.
 TEST_F(DiskImageTest, DiskWithoutAFileSystemComesOutAsAnImageNamedAfterIt) {
