@@ -57,6 +57,11 @@ const detect_row kRows[] = {
     "mcopy -s -i ../volume * :: && "
     "qemu-img convert -q -f raw -O vpc ../volume \"$out\"",
     "mformat mcopy qemu-img 7zz", "mtools qemu-utils 7zip", "", nullptr },
+  { "Qcow2", "qcow2",
+    "mformat -C -i ../volume -t 64 -h 2 -s 32 :: && "
+    "mcopy -s -i ../volume * :: && "
+    "qemu-img convert -q -f raw -O qcow2 ../volume \"$out\"",
+    "mformat mcopy qemu-img 7zz", "mtools qemu-utils 7zip", "", nullptr },
   { "Rar", "rar", "", "unar", "unar", "", nullptr },
   { "Lzh", "lzh", "", "lhasa", "lhasa", "", nullptr },
 };

@@ -763,21 +763,35 @@ TEST_F(DiskImageTest, MacDiskImagesComeOutAsTheirVolumesFiles) {
   expect_image("demo.dmg", disk_image(fat, read_file(root_ + "/first.zz")));
 }
 
-TEST_F(DiskImageTest, VirtualHardDisksComeOutAsTheirVolumesFiles) {
+TEST_F(DiskImageTest, VirtualMachinesDisksComeOutAsTheirVolumesFiles) {
   SKIP_WITHOUT("mformat mcopy qemu-img 7zz", "mtools qemu-utils 7zip");
-  write_file(src_ + "/demo.vhd", "inner");
-  const std::string fat = volume();
-  for (const char* layout : { "fixed", "dynamic" }) {
-    SCOPED_TRACE(layout);
+  const struct {
+    const char* ext;
+    const char* format;  // as qemu-img writes it
+  } rows[] = {
+    { "vhd", "vpc -o subformat=fixed" },
+    { "vhd", "vpc -o subformat=dynamic" },
+    { "vhdx", "vhdx" },
+    { "vmdk", "vmdk" },
+    { "qcow2", "qcow2" },
+    { "qcow", "qcow" },
+    { "vdi", "vdi" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.format);
+    const std::string name = std::string("demo.") + row.ext;
+    write_file(src_ + "/" + name, "inner");
+    const std::string fat = volume();
     for (const bool map : { false, true }) {
       SCOPED_TRACE(map ? "behind an MBR" : "the whole disk");
       write_file(root_ + "/disk", map ? partitioned(fat) : fat);
       sh(root_,
-         std::string("qemu-img convert -q -f raw -O vpc -o subformat=") +
-             layout + " disk \"$out\"",
-         root_ + "/made.vhd");
-      expect_image("demo.vhd", read_file(root_ + "/made.vhd"));
+         std::string("qemu-img convert -q -f raw -O ") + row.format +
+             " disk \"$out\"",
+         root_ + "/made");
+      expect_image(name, read_file(root_ + "/made"));
     }
+    unlink((src_ + "/" + name).c_str());
   }
 }
 
