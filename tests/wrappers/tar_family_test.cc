@@ -200,9 +200,11 @@ TEST_P(TarFamilyTest, ExtractsExactly) {
 
   expect_non_archives_fail(name());
   expect_fails_and_keeps(name(), "");
-  // Cut inside a member, and where the format ends in a checksum or an end
-  // marker of the compression, by its last byte.
-  std::vector<size_t> cuts = { bytes.size() / 3, bytes.size() * 2 / 3 };
+  // Cut inside the first headers, where some readers see an archive that
+  // holds nothing, inside a member, and where the format ends in a checksum
+  // or an end marker of the compression, by its last byte.
+  std::vector<size_t> cuts = { 20, 100, bytes.size() / 3,
+                               bytes.size() * 2 / 3 };
   if (!GetParam().spare_tail) {
     cuts.push_back(bytes.size() - 1);
   }
@@ -317,6 +319,36 @@ TEST_F(WrappersTest, TarWithImpossibleSizeFails) {
   sh(root_, "gzip -c v.tar >\"$out\"", root_ + "/v.tar.gz");
   expect_fails_and_keeps("demo.tar", bytes);
   expect_fails_and_keeps("demo.tar.gz", read_file(root_ + "/v.tar.gz"));
+}
+
+// An archive that holds nothing is not taken for one cut short: an ar
+// archive of its signature alone, an RPM package that installs no file.
+TEST_F(WrappersTest, ArchivesHoldingNothingAreEmpty) {
+  SKIP_WITHOUT("rpmbuild bsdtar", "rpm libarchive-tools");
+  sh(root_,
+     "mkdir rpm && printf 'Name: none\\nVersion: 1\\nRelease: 1\\n"
+     "Summary: none\\nLicense: none\\nBuildArch: noarch\\n"
+     "%%%%description\\nnone\\n%%%%files\\n' >rpm/none.spec && "
+     "rpmbuild -bb --quiet --define \"_topdir $PWD/rpm\" rpm/none.spec && "
+     "mv rpm/RPMS/noarch/none-1-1.noarch.rpm \"$out\"",
+     root_ + "/none.rpm");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+    { "none.a", "!<arch>\n" },
+    { "none.rpm", read_file(root_ + "/none.rpm") },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    write_file(work_ + "/" + row.name, row.bytes);
+    const run_result r = plix({ row.name });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("plix: empty archive: ") + row.name + "\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(names(work_), std::string(row.name) + "\n");
+    unlink((work_ + "/" + row.name).c_str());
+  }
 }
 
 // Without -c a failed run's output is kept for what it may hold, but a

@@ -898,6 +898,28 @@ TEST_F(ZipFaultTest, EachToolAloneServes) {
   }
 }
 
+// A Windows image keeps a symbolic link's reparse data as a stream of its
+// own, which 7-Zip would write beside the link as an empty file "link:_":
+// the link comes out alone, as stored.
+TEST_F(ZipFaultTest, WindowsImageLinksComeOutAlone) {
+  SKIP_WITHOUT("wimlib-imagex 7zz", "wimtools 7zip");
+  ASSERT_EQ(symlink("a.txt", (src_ + "/link").c_str()), 0);
+  for (const char* row : { "demo.wim", "demo.esd" }) {
+    SCOPED_TRACE(row);
+    const std::string out = root_ + "/" + row;
+    sh(src_,
+       std::string("wimlib-imagex capture . \"$out\" ") +
+           (std::string(row) == "demo.esd" ? "--solid " : "") + ">/dev/null",
+       out);
+    write_file(work_ + "/" + row, read_file(out));
+    expect_extracts({ row }, "demo/",
+                    "a.txt=alpha\nlink -> a.txt\nsub/\nsub/c.txt=gamma\n"
+                    "with space.txt=with space\n");
+    remove_all(work_ + "/demo");
+    unlink((work_ + "/" + row).c_str());
+  }
+}
+
 // A 7z archive through the ARM64 filter, which of the Debian tools only
 // 7-Zip reads (bsdtar: "Unexpected codec ID").
 TEST_F(ZipFaultTest, SevenZipFiltersOnlySevenZipReads) {
