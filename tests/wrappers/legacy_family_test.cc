@@ -795,6 +795,70 @@ TEST_F(LegacyTest, SetWithAVolumeMissingFails) {
   }
 }
 
+// Where bsdtar is missing (or cannot read a set, encrypted for one), unar
+// reads a RAR 5 set whole under either naming: given NAME.rar alone, it
+// reads that volume only.
+TEST_F(LegacyTest, Rar5SetsComeOutWholeThroughUnar) {
+  SKIP_WITHOUT("unar", "unar");
+  for (const char* tool : { "unar", "cat", "rm", "mv", "rmdir", "chmod", "od",
+                            "tail", "head", "awk", "ln", "mkdir" }) {
+    ASSERT_EQ(symlink(("/usr/bin/" + std::string(tool)).c_str(),
+                      (bin_ + "/" + tool).c_str()),
+              0);
+  }
+  env_["PATH"] = bin_;
+  const std::vector<rar_member> one(kRarTree.begin(), kRarTree.begin() + 1);
+  const std::vector<rar_member> two(kRarTree.begin() + 1, kRarTree.begin() + 3);
+  const std::vector<rar_member> three(kRarTree.begin() + 3, kRarTree.end());
+  const std::string volumes[] = { rar5_archive(as_rar5(one), 0, false),
+                                  rar5_archive(as_rar5(two), 1, false),
+                                  rar5_archive(as_rar5(three), 2, true) };
+  for (const auto& set :
+       { std::vector<std::string>{ "demo.rar", "demo.r00", "demo.r01" },
+         std::vector<std::string>{ "demo.part1.rar", "demo.part2.rar",
+                                   "demo.part3.rar" } }) {
+    SCOPED_TRACE(set[0]);
+    for (size_t i = 0; i < set.size(); ++i) {
+      write_file(work_ + "/" + set[i], volumes[i]);
+    }
+    expect_set_extracts(set[1], kTree);
+  }
+}
+
+// Two members of one name in a RAR 5 set fail it, as in a single archive,
+// under either naming; unar, where bsdtar's listing sent the set, let the
+// later replace the earlier. -u keeps the volumes.
+TEST_F(LegacyTest, Rar5SetWithAMemberNamedTwiceFails) {
+  SKIP_WITHOUT("bsdtar unar", "libarchive-tools unar");
+  const std::string volumes[] = {
+    rar5_archive({ { "a.txt", "alpha", S_IFREG | 0644 },
+                   { "b.txt", "beta", S_IFREG | 0644 } },
+                 0, false),
+    rar5_archive({ { "a.txt", "other", S_IFREG | 0644 },
+                   { "c.txt", "gamma", S_IFREG | 0644 } },
+                 1, true)
+  };
+  for (const auto& set :
+       { std::vector<std::string>{ "demo.rar", "demo.r00" },
+         std::vector<std::string>{ "demo.part1.rar", "demo.part2.rar" } }) {
+    SCOPED_TRACE(set[0]);
+    for (size_t i = 0; i < set.size(); ++i) {
+      write_file(work_ + "/" + set[i], volumes[i]);
+    }
+    const run_result r = plix({ "-c", "-u", set[1] });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, set[0] + ": two members are named a.txt\n" +
+                         "plix: could not extract archive: " + set[1] + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(names(work_), std::min(set[0], set[1]) + "\n" +
+                                std::max(set[0], set[1]) + "\n");
+    for (size_t i = 0; i < set.size(); ++i) {
+      EXPECT_TRUE(read_file(work_ + "/" + set[i]) == volumes[i]);
+      unlink((work_ + "/" + set[i]).c_str());
+    }
+  }
+}
+
 // RAR 5 through bsdtar, and comic books in RAR 4, RAR 5 or the zip that
 // many of them really are, under a plain name and an upper-case one with a
 // space: every byte, nothing said, and under -v each member named.
