@@ -658,6 +658,16 @@ TEST_F(LegacyTest, OwnerCanRemoveWhatCameOut) {
   }
 }
 
+// What md5sum says of the members of rar5_solid.rar, as they should be.
+constexpr char kSolidSums[] =
+    "2e01b70f6711145cfd2e52ed8b844060  test.bin\n"
+    "b0ee823da852a3d713823eb5d04760bb  test1.bin\n"
+    "dbd7c92b813bf96e9a78e87f18e2b7b9  test2.bin\n"
+    "47e419033b015612ca7e745e6f901520  test3.bin\n"
+    "067610695188b994e2dec3b4543e62e6  test4.bin\n"
+    "b3e8652a5d66dc60fd78d720e21ec008  test5.bin\n"
+    "c7333a188fb1d2bf893bd5d7d7764879  test6.bin\n";
+
 // A solid RAR 5 archive, which unar 1.10 leaves part-way with empty files:
 // every member whole.
 TEST_F(LegacyTest, SolidRar5ComesOutWhole) {
@@ -671,14 +681,7 @@ TEST_F(LegacyTest, SolidRar5ComesOutWhole) {
   EXPECT_EQ(r.status, 0);
   const run_result sums =
       run_program({ "/bin/sh", "-c", "md5sum *" }, work_ + "/solid", env_);
-  EXPECT_EQ(sums.out,
-            "2e01b70f6711145cfd2e52ed8b844060  test.bin\n"
-            "b0ee823da852a3d713823eb5d04760bb  test1.bin\n"
-            "dbd7c92b813bf96e9a78e87f18e2b7b9  test2.bin\n"
-            "47e419033b015612ca7e745e6f901520  test3.bin\n"
-            "067610695188b994e2dec3b4543e62e6  test4.bin\n"
-            "b3e8652a5d66dc60fd78d720e21ec008  test5.bin\n"
-            "c7333a188fb1d2bf893bd5d7d7764879  test6.bin\n");
+  EXPECT_EQ(sums.out, kSolidSums);
 }
 
 // A solid RAR 5 set, which unar 1.10 fails too: bsdtar reads it whole,
@@ -716,14 +719,7 @@ TEST_F(LegacyTest, SolidRar5SetsComeOutWhole) {
     EXPECT_EQ(r.status, 0);
     const run_result sums =
         run_program({ "/bin/sh", "-c", "md5sum *" }, work_ + "/solid", env_);
-    EXPECT_EQ(sums.out,
-              "2e01b70f6711145cfd2e52ed8b844060  test.bin\n"
-              "b0ee823da852a3d713823eb5d04760bb  test1.bin\n"
-              "dbd7c92b813bf96e9a78e87f18e2b7b9  test2.bin\n"
-              "47e419033b015612ca7e745e6f901520  test3.bin\n"
-              "067610695188b994e2dec3b4543e62e6  test4.bin\n"
-              "b3e8652a5d66dc60fd78d720e21ec008  test5.bin\n"
-              "c7333a188fb1d2bf893bd5d7d7764879  test6.bin\n");
+    EXPECT_EQ(sums.out, kSolidSums);
     for (size_t i = 0; i < row.names.size(); ++i) {
       EXPECT_TRUE(read_file(work_ + "/" + row.names[i]) == row.volumes[i]);
     }

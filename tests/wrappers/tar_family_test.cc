@@ -328,8 +328,8 @@ TEST_F(WrappersTest, ArchivesHoldingNothingAreEmpty) {
   sh(root_,
      "mkdir rpm && printf 'Name: none\\nVersion: 1\\nRelease: 1\\n"
      "Summary: none\\nLicense: none\\nBuildArch: noarch\\n"
-     "%%%%description\\nnone\\n%%%%files\\n' >rpm/none.spec && "
-     "rpmbuild -bb --quiet --define \"_topdir $PWD/rpm\" rpm/none.spec && "
+     "%%%%description\\nnone\\n%%%%files\\n' >rpm/none.rpmspec && "
+     "rpmbuild -bb --quiet --define \"_topdir $PWD/rpm\" rpm/none.rpmspec && "
      "mv rpm/RPMS/noarch/none-1-1.noarch.rpm \"$out\"",
      root_ + "/none.rpm");
   const struct {
