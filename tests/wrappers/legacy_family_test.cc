@@ -549,9 +549,9 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
                "unar libarchive-tools arj unace bsdutils");
   for (const char* name :
        { "demo.rar", "demo.r00", "demo.part1.rar", "demo.cbr", "demo.lzh",
-         "demo.lha", "demo.lzs", "demo.pma", "demo.arj", "demo.arc", "demo.pak",
-         "demo.zoo", "demo.alz", "demo.sit", "demo.hqx", "demo.ace", "demo.cba",
-         "demo.lzx", "demo.cpt" }) {
+         "demo.lha", "demo.lzs", "demo.pma",       "demo.arj", "demo.arc",
+         "demo.pak", "demo.zoo", "demo.alz",       "demo.sit", "demo.hqx",
+         "demo.ace", "demo.cba", "demo.lzx",       "demo.cpt", "demo.s00" }) {
     expect_non_archives_fail(name);
   }
   // Where the signature is wrong, LHA says so before either tool starts.
@@ -1062,6 +1062,71 @@ TEST_F(LegacyTest, SetWithAVolumeMissingFails) {
     for (const std::string& name : row.names) {
       unlink((work_ + "/" + name).c_str());
     }
+  }
+}
+
+// Past .r99, a set in the old naming goes on with .s00, .s01, ..., as RAR
+// 4 and RAR 5 alike name their volumes: a set of 102 comes out whole, RAR 4
+// through unar and RAR 5 through bsdtar, named by its last volume, and -u
+// removes every volume; with one gone, it fails and -u keeps the others.
+TEST_F(LegacyTest, OldStyleRarSetsGoOnPastR99) {
+  SKIP_WITHOUT("bsdtar unar", "libarchive-tools unar");
+  std::vector<std::string> set = { "demo.rar" };
+  for (int i = 0; i < 101; ++i) {
+    set.push_back(std::string("demo.") + "rs"[i / 100] +
+                  std::to_string(100 + i % 100).substr(1));
+  }
+  std::vector<std::string> rar4;
+  std::vector<std::string> rar5;
+  std::string expected;
+  for (size_t i = 0; i < set.size(); ++i) {
+    const std::vector<rar_member> one = { { "f" + std::to_string(100 + i),
+                                            set[i], S_IFREG | 0644 } };
+    const bool last = i + 1 == set.size();
+    rar4.push_back(rar_archive(one, i == 0 ? 0x101 : 0x01, last));
+    rar5.push_back(rar5_archive(as_rar5(one), static_cast<int>(i), last));
+    expected += one[0].name + "=" + set[i] + "\n";
+  }
+  ASSERT_EQ(set.back(), "demo.s00");
+  // Alone, a file of such a name that is no RAR volume fails as such.
+  write_file(work_ + "/boot.s19", "S00600004844521B\nS9030000FC\n");
+  const run_result s = plix({ "-u", "boot.s19" });
+  EXPECT_EQ(s.err,
+            "boot.s19: not a RAR volume\n"
+            "plix: could not extract archive: boot.s19\n");
+  EXPECT_EQ(s.status, 1);
+  EXPECT_EQ(names(work_), "boot.s19\n");
+  unlink((work_ + "/boot.s19").c_str());
+  const std::string gone = "demo.r50";
+  for (const std::vector<std::string>* volumes : { &rar4, &rar5 }) {
+    SCOPED_TRACE(volumes->front().substr(0, 7));
+    for (size_t i = 0; i < set.size(); ++i) {
+      write_file(work_ + "/" + set[i], (*volumes)[i]);
+    }
+    expect_set_extracts("demo.s00", expected);
+
+    std::vector<std::string> left;
+    for (size_t i = 0; i < set.size(); ++i) {
+      write_file(work_ + "/" + set[i], (*volumes)[i]);
+      if (set[i] != gone) {
+        left.push_back(set[i]);
+      }
+    }
+    std::sort(left.begin(), left.end());
+    std::string kept;
+    for (const std::string& name : left) {
+      kept += name + "\n";
+    }
+    unlink((work_ + "/" + gone).c_str());
+    const run_result r = plix({ "-c", "-u", "demo.s00" });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "demo.s00: a volume of the set is missing\n"
+              "plix: could not extract archive: demo.s00\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(names(work_), kept);
+    remove_all(work_);
+    make_dir(work_);
   }
 }
 
