@@ -532,6 +532,31 @@ const std::string kFlat = "C.TXT=gamma\na.txt=alpha\nb c.txt=with space\n";
 
 const char kArjTree[] = "arj a -r -y \"$out\" '*' >/dev/null";
 
+// An ACE set as WinACE lays one out, NAME.ace, NAME.c00, ...: each
+// volume's main header flagged as a set's (0x800) with its number from 0;
+// a volume ends in the member that cuts names, after so many bytes of its
+// data, and where that falls inside the data the file goes on in the next
+// volume, its part before flagged 0x2000, the rest 0x1000.
+std::vector<std::string> ace_set(const std::vector<rar_member>& members,
+                                 const std::map<std::string, size_t>& cuts) {
+  std::vector<std::string> set = { ace_main_header(0x800, 0) };
+  for (const rar_member& m : members) {
+    const auto cut = cuts.find(m.name);
+    if (cut == cuts.end()) {
+      set.back() += ace_file(m, m.data, 0);
+      continue;
+    }
+    const bool inside = cut->second < m.data.size();
+    set.back() +=
+        ace_file(m, m.data.substr(0, cut->second), inside ? 0x2000 : 0);
+    set.push_back(ace_main_header(0x800, static_cast<uint32_t>(set.size())));
+    if (inside) {
+      set.back() += ace_file(m, m.data.substr(cut->second), 0x1000);
+    }
+  }
+  return set;
+}
+
 class LegacyTest : public WrappersTest {
  protected:
   // An archive made by a shell command in the fixture tree.
@@ -551,7 +576,8 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
        { "demo.rar", "demo.r00", "demo.part1.rar", "demo.cbr", "demo.lzh",
          "demo.lha", "demo.lzs", "demo.pma",       "demo.arj", "demo.arc",
          "demo.pak", "demo.zoo", "demo.alz",       "demo.sit", "demo.hqx",
-         "demo.ace", "demo.cba", "demo.lzx",       "demo.cpt", "demo.s00" }) {
+         "demo.ace", "demo.cba", "demo.lzx",       "demo.cpt", "demo.s00",
+         "demo.c00" }) {
     expect_non_archives_fail(name);
   }
   // Where the signature is wrong, LHA says so before either tool starts.
@@ -1590,6 +1616,70 @@ TEST_F(LegacyTest, HostileNamesStayInside) {
     EXPECT_TRUE(read_file(work_ + "/evil.hqx") == bytes);
     remove_all(work_);
     make_dir(work_);
+  }
+}
+
+// An ACE set comes out whole, named by either volume, a file cut between
+// the two included, and -u removes both; with a volume missing or cut
+// short it fails, and so does a set whose first volume ends between two
+// files, where unace stops without a word. -u keeps the volumes.
+TEST_F(LegacyTest, AceSetsComeOutWhole) {
+  SKIP_WITHOUT("unace", "unace");
+  const std::vector<std::string> set =
+      ace_set(kRarTree, { { "sub\\c.txt", 2 } });
+  const std::vector<std::string> between =
+      ace_set(kRarTree, { { "sub\\c.txt", 5 } });
+  ASSERT_EQ(set.size(), 2u);
+  ASSERT_EQ(between.size(), 2u);
+  const std::string volumes[] = { "demo.ace", "demo.c00" };
+  for (const std::string& operand : volumes) {
+    SCOPED_TRACE(operand);
+    write_file(work_ + "/demo.ace", set[0]);
+    write_file(work_ + "/demo.c00", set[1]);
+    expect_set_extracts(operand, kTree);
+  }
+  const auto cut = [](const std::string& bytes) {
+    return bytes.substr(0, bytes.size() - 1);
+  };
+  const struct {
+    std::vector<std::string> bytes;  // an empty one is missing
+    const char* operand;
+    std::string said;
+  } rows[] = {
+    { { "", set[1] }, "demo.c00", "demo.c00: a volume of the set is missing" },
+    { { set[0], "" }, "demo.ace", "demo.ace: a volume of the set is missing" },
+    { { cut(set[0]), set[1] },
+      "demo.c00",
+      "demo.ace: cut short: the archive's end is missing" },
+    { { set[0], cut(set[1]) },
+      "demo.ace",
+      "demo.c00: cut short: the archive's end is missing" },
+    { between, "demo.ace", "demo.ace: unace extracted 2 of its 3 files" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.said);
+    std::string kept;
+    for (size_t i = 0; i < 2; ++i) {
+      if (!row.bytes[i].empty()) {
+        write_file(work_ + "/" + volumes[i], row.bytes[i]);
+        kept += volumes[i] + "\n";
+      }
+    }
+    const run_result r = plix({ "-c", "-u", row.operand });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    const std::string last =
+        row.said + "\nplix: could not extract archive: " + row.operand + "\n";
+    EXPECT_TRUE(r.err.size() >= last.size() &&
+                r.err.compare(r.err.size() - last.size(), last.size(), last) ==
+                    0)
+        << r.err;
+    EXPECT_EQ(names(work_), kept);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_TRUE(row.bytes[i].empty() ||
+                  read_file(work_ + "/" + volumes[i]) == row.bytes[i]);
+      unlink((work_ + "/" + volumes[i]).c_str());
+    }
   }
 }
 
