@@ -1621,8 +1621,9 @@ TEST_F(LegacyTest, HostileNamesStayInside) {
 
 // An ACE set comes out whole, named by either volume, a file cut between
 // the two included, and -u removes both; with a volume missing or cut
-// short it fails, and so does a set whose first volume ends between two
-// files, where unace stops without a word. -u keeps the volumes.
+// short it fails, and so do a set whose first volume ends between two
+// files, where unace stops without a word, and one with two members of a
+// name. -u keeps the volumes.
 TEST_F(LegacyTest, AceSetsComeOutWhole) {
   SKIP_WITHOUT("unace", "unace");
   const std::vector<std::string> set =
@@ -1655,6 +1656,10 @@ TEST_F(LegacyTest, AceSetsComeOutWhole) {
       "demo.ace",
       "demo.c00: cut short: the archive's end is missing" },
     { between, "demo.ace", "demo.ace: unace extracted 2 of its 3 files" },
+    // The later one in the second volume, which unace lets replace the
+    // earlier.
+    { ace_set(with_member(kRarTree, "a.txt"), { { "sub\\c.txt", 2 } }),
+      "demo.c00", "demo.ace: two members are named a.txt" },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.said);
