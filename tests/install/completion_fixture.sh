@@ -10,7 +10,7 @@ for w in 'tar[.]gz|tgz' gz zip '7z[.][0-9]+' '7z([.][0-9]+)?' '[' '.*'; do
     mkdir "$root/sys/$w"
 done
 # A hidden entry is a wrapper too: any character, then "cpio".
-for w in 'rar|r[0-9][0-9]+' 'part[0-9]+[.]rar' .cpio 'tar\.xz' 'lz(ma)?'; do
+for w in 'rar|[r-y][0-9][0-9]' 'part[0-9]+[.]rar' .cpio 'tar\.xz' 'lz(ma)?'; do
     mkdir "$root/home/.plix/$w"
 done
 # A types file names extensions too, last on a line after one or two MIME

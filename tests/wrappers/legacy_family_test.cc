@@ -532,6 +532,31 @@ const std::string kFlat = "C.TXT=gamma\na.txt=alpha\nb c.txt=with space\n";
 
 const char kArjTree[] = "arj a -r -y \"$out\" '*' >/dev/null";
 
+// An ACE set as WinACE lays one out, NAME.ace, NAME.c00, ...: each
+// volume's main header flagged as a set's (0x800) with its number from 0;
+// a volume ends in the member that cuts names, after so many bytes of its
+// data, and where that falls inside the data the file goes on in the next
+// volume, its part before flagged 0x2000, the rest 0x1000.
+std::vector<std::string> ace_set(const std::vector<rar_member>& members,
+                                 const std::map<std::string, size_t>& cuts) {
+  std::vector<std::string> set = { ace_main_header(0x800, 0) };
+  for (const rar_member& m : members) {
+    const auto cut = cuts.find(m.name);
+    if (cut == cuts.end()) {
+      set.back() += ace_file(m, m.data, 0);
+      continue;
+    }
+    const bool inside = cut->second < m.data.size();
+    set.back() +=
+        ace_file(m, m.data.substr(0, cut->second), inside ? 0x2000 : 0);
+    set.push_back(ace_main_header(0x800, static_cast<uint32_t>(set.size())));
+    if (inside) {
+      set.back() += ace_file(m, m.data.substr(cut->second), 0x1000);
+    }
+  }
+  return set;
+}
+
 class LegacyTest : public WrappersTest {
  protected:
   // An archive made by a shell command in the fixture tree.
@@ -549,9 +574,10 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
                "unar libarchive-tools arj unace bsdutils");
   for (const char* name :
        { "demo.rar", "demo.r00", "demo.part1.rar", "demo.cbr", "demo.lzh",
-         "demo.lha", "demo.lzs", "demo.pma", "demo.arj", "demo.arc", "demo.pak",
-         "demo.zoo", "demo.alz", "demo.sit", "demo.hqx", "demo.ace", "demo.cba",
-         "demo.lzx", "demo.cpt" }) {
+         "demo.lha", "demo.lzs", "demo.pma",       "demo.arj", "demo.arc",
+         "demo.pak", "demo.zoo", "demo.alz",       "demo.sit", "demo.hqx",
+         "demo.ace", "demo.cba", "demo.lzx",       "demo.cpt", "demo.s00",
+         "demo.c00" }) {
     expect_non_archives_fail(name);
   }
   // Where the signature is wrong, LHA says so before either tool starts.
@@ -1065,6 +1091,71 @@ TEST_F(LegacyTest, SetWithAVolumeMissingFails) {
   }
 }
 
+// Past .r99, a set in the old naming goes on with .s00, .s01, ..., as RAR
+// 4 and RAR 5 alike name their volumes: a set of 102 comes out whole, RAR 4
+// through unar and RAR 5 through bsdtar, named by its last volume, and -u
+// removes every volume; with one gone, it fails and -u keeps the others.
+TEST_F(LegacyTest, OldStyleRarSetsGoOnPastR99) {
+  SKIP_WITHOUT("bsdtar unar", "libarchive-tools unar");
+  std::vector<std::string> set = { "demo.rar" };
+  for (int i = 0; i < 101; ++i) {
+    set.push_back(std::string("demo.") + "rs"[i / 100] +
+                  std::to_string(100 + i % 100).substr(1));
+  }
+  std::vector<std::string> rar4;
+  std::vector<std::string> rar5;
+  std::string expected;
+  for (size_t i = 0; i < set.size(); ++i) {
+    const std::vector<rar_member> one = { { "f" + std::to_string(100 + i),
+                                            set[i], S_IFREG | 0644 } };
+    const bool last = i + 1 == set.size();
+    rar4.push_back(rar_archive(one, i == 0 ? 0x101 : 0x01, last));
+    rar5.push_back(rar5_archive(as_rar5(one), static_cast<int>(i), last));
+    expected += one[0].name + "=" + set[i] + "\n";
+  }
+  ASSERT_EQ(set.back(), "demo.s00");
+  // Alone, a file of such a name that is no RAR volume fails as such.
+  write_file(work_ + "/boot.s19", "S00600004844521B\nS9030000FC\n");
+  const run_result s = plix({ "-u", "boot.s19" });
+  EXPECT_EQ(s.err,
+            "boot.s19: not a RAR volume\n"
+            "plix: could not extract archive: boot.s19\n");
+  EXPECT_EQ(s.status, 1);
+  EXPECT_EQ(names(work_), "boot.s19\n");
+  unlink((work_ + "/boot.s19").c_str());
+  const std::string gone = "demo.r50";
+  for (const std::vector<std::string>* volumes : { &rar4, &rar5 }) {
+    SCOPED_TRACE(volumes->front().substr(0, 7));
+    for (size_t i = 0; i < set.size(); ++i) {
+      write_file(work_ + "/" + set[i], (*volumes)[i]);
+    }
+    expect_set_extracts("demo.s00", expected);
+
+    std::vector<std::string> left;
+    for (size_t i = 0; i < set.size(); ++i) {
+      write_file(work_ + "/" + set[i], (*volumes)[i]);
+      if (set[i] != gone) {
+        left.push_back(set[i]);
+      }
+    }
+    std::sort(left.begin(), left.end());
+    std::string kept;
+    for (const std::string& name : left) {
+      kept += name + "\n";
+    }
+    unlink((work_ + "/" + gone).c_str());
+    const run_result r = plix({ "-c", "-u", "demo.s00" });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "demo.s00: a volume of the set is missing\n"
+              "plix: could not extract archive: demo.s00\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(names(work_), kept);
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
 // Where bsdtar is missing (or cannot read a set, encrypted for one), unar
 // reads a RAR 5 set whole under either naming: given NAME.rar alone, it
 // reads that volume only.
@@ -1525,6 +1616,75 @@ TEST_F(LegacyTest, HostileNamesStayInside) {
     EXPECT_TRUE(read_file(work_ + "/evil.hqx") == bytes);
     remove_all(work_);
     make_dir(work_);
+  }
+}
+
+// An ACE set comes out whole, named by either volume, a file cut between
+// the two included, and -u removes both; with a volume missing or cut
+// short it fails, and so do a set whose first volume ends between two
+// files, where unace stops without a word, and one with two members of a
+// name. -u keeps the volumes.
+TEST_F(LegacyTest, AceSetsComeOutWhole) {
+  SKIP_WITHOUT("unace", "unace");
+  const std::vector<std::string> set =
+      ace_set(kRarTree, { { "sub\\c.txt", 2 } });
+  const std::vector<std::string> between =
+      ace_set(kRarTree, { { "sub\\c.txt", 5 } });
+  ASSERT_EQ(set.size(), 2u);
+  ASSERT_EQ(between.size(), 2u);
+  const std::string volumes[] = { "demo.ace", "demo.c00" };
+  for (const std::string& operand : volumes) {
+    SCOPED_TRACE(operand);
+    write_file(work_ + "/demo.ace", set[0]);
+    write_file(work_ + "/demo.c00", set[1]);
+    expect_set_extracts(operand, kTree);
+  }
+  const auto cut = [](const std::string& bytes) {
+    return bytes.substr(0, bytes.size() - 1);
+  };
+  const struct {
+    std::vector<std::string> bytes;  // an empty one is missing
+    const char* operand;
+    std::string said;
+  } rows[] = {
+    { { "", set[1] }, "demo.c00", "demo.c00: a volume of the set is missing" },
+    { { set[0], "" }, "demo.ace", "demo.ace: a volume of the set is missing" },
+    { { cut(set[0]), set[1] },
+      "demo.c00",
+      "demo.ace: cut short: the archive's end is missing" },
+    { { set[0], cut(set[1]) },
+      "demo.ace",
+      "demo.c00: cut short: the archive's end is missing" },
+    { between, "demo.ace", "demo.ace: unace extracted 2 of its 3 files" },
+    // The later one in the second volume, which unace lets replace the
+    // earlier.
+    { ace_set(with_member(kRarTree, "a.txt"), { { "sub\\c.txt", 2 } }),
+      "demo.c00", "demo.ace: two members are named a.txt" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.said);
+    std::string kept;
+    for (size_t i = 0; i < 2; ++i) {
+      if (!row.bytes[i].empty()) {
+        write_file(work_ + "/" + volumes[i], row.bytes[i]);
+        kept += volumes[i] + "\n";
+      }
+    }
+    const run_result r = plix({ "-c", "-u", row.operand });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    const std::string last =
+        row.said + "\nplix: could not extract archive: " + row.operand + "\n";
+    EXPECT_TRUE(r.err.size() >= last.size() &&
+                r.err.compare(r.err.size() - last.size(), last.size(), last) ==
+                    0)
+        << r.err;
+    EXPECT_EQ(names(work_), kept);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_TRUE(row.bytes[i].empty() ||
+                  read_file(work_ + "/" + volumes[i]) == row.bytes[i]);
+      unlink((work_ + "/" + volumes[i]).c_str());
+    }
   }
 }
 

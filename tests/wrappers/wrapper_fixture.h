@@ -261,37 +261,52 @@ inline std::string ace_header(const std::string& body) {
   return out + body;
 }
 
-inline std::string ace_archive(const std::vector<rar_member>& members,
-                               uint32_t file_flags = 0) {
-  constexpr uint32_t kDate = (40u << 25) | (1u << 21) | (1u << 16);  // 2020
+// 2020-01-01, in MS-DOS form.
+inline constexpr uint32_t kAceDate = (40u << 25) | (1u << 21) | (1u << 16);
+
+// flags 0x800 marks a volume of a set, the volume-th from 0.
+inline std::string ace_main_header(uint32_t flags = 0, uint32_t volume = 0) {
   std::string main;
   put(main, 0, 1);  // type: main header
-  put(main, 0, 2);  // flags
+  put(main, flags, 2);
   main += "**ACE**";
   put(main, 10, 1);  // the version needed, and the one that made it: 1.0
   put(main, 10, 1);
   put(main, 2, 1);  // made on Windows
-  put(main, 0, 1);  // the first volume
-  put(main, kDate, 4);
+  put(main, volume, 1);
+  put(main, kAceDate, 4);
   put(main, 0, 8);  // reserved
   put(main, 0, 1);  // no advertisement
-  std::string out = ace_header(main);
+  return ace_header(main);
+}
+
+// A member's header and the part of its data that lies in this volume
+// (all of it outside a set); the header gives the whole file's size and
+// CRC.
+inline std::string ace_file(const rar_member& m, const std::string& part,
+                            uint32_t flags) {
+  const bool dir = (m.mode & S_IFMT) == S_IFDIR;
+  std::string head;
+  put(head, 1, 1);            // type: file
+  put(head, 1 | flags, 2);    // data follows
+  put(head, part.size(), 4);  // packed
+  put(head, m.data.size(), 4);
+  put(head, kAceDate, 4);
+  put(head, dir ? 0x10 : 0x20, 4);  // MS-DOS attributes
+  put(head, ~crc32(m.data), 4);
+  put(head, 0, 4);  // stored: method, quality and parameters 0
+  put(head, 0, 2);  // reserved
+  put(head, m.name.size(), 2);
+  head += m.name;
+  put(head, 0, 4);
+  return ace_header(head) + part;
+}
+
+inline std::string ace_archive(const std::vector<rar_member>& members,
+                               uint32_t file_flags = 0) {
+  std::string out = ace_main_header();
   for (const rar_member& m : members) {
-    const bool dir = (m.mode & S_IFMT) == S_IFDIR;
-    std::string head;
-    put(head, 1, 1);               // type: file
-    put(head, 1 | file_flags, 2);  // data follows
-    put(head, m.data.size(), 4);   // packed
-    put(head, m.data.size(), 4);
-    put(head, kDate, 4);
-    put(head, dir ? 0x10 : 0x20, 4);  // MS-DOS attributes
-    put(head, ~crc32(m.data), 4);
-    put(head, 0, 4);  // stored: method, quality and parameters 0
-    put(head, 0, 2);  // reserved
-    put(head, m.name.size(), 2);
-    head += m.name;
-    put(head, 0, 4);
-    out += ace_header(head) + m.data;
+    out += ace_file(m, m.data, file_flags);
   }
   return out;
 }
