@@ -1156,6 +1156,57 @@ TEST_F(LegacyTest, OldStyleRarSetsGoOnPastR99) {
   }
 }
 
+// A file beside an archive that is only named like a further volume of its
+// set (a snapshot game.z80 beside game.zip) fails the run, whichever of the
+// two is named, so that -u never removes it with the archive; without it
+// the archive comes out.
+TEST_F(LegacyTest, FilesNamedLikeFurtherVolumesAreNotTakenForThem) {
+  SKIP_WITHOUT("unar bsdtar arj zip unzip",
+               "unar libarchive-tools arj zip unzip");
+  const std::string snapshot = noise(300);
+  const struct {
+    const char* archive;
+    std::string bytes;
+    const char* beside;
+    const char* operand;
+    const char* said;
+  } rows[] = {
+    { "game.zip", made("zip -q -r \"$out\" .", "zip"), "game.z80", "game.zip",
+      "game.z80: not a volume of this set (there is no game.z79 before it)\n" },
+    { "game.zip", made("zip -q -r \"$out\" .", "zip"), "game.z80", "game.z80",
+      "game.z80: not a volume of this set (there is no game.z79 before it)\n" },
+    { "game.arj", made(kArjTree, "arj"), "game.a26", "game.arj",
+      "game.a26: not a volume of this set (there is no game.a25 before it)\n" },
+    { "boot.rar", rar_archive(kRarTree, 0, true), "boot.s19", "boot.rar",
+      "boot.s19: not a RAR volume\n" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.archive) + " beside " + row.beside);
+    write_file(work_ + "/" + row.archive, row.bytes);
+    write_file(work_ + "/" + row.beside, snapshot);
+    const run_result r = plix({ "-c", "-u", row.operand });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(row.said) +
+                         "plix: could not extract archive: " + row.operand +
+                         "\n");
+    EXPECT_EQ(r.status, 1);
+    const std::string archive = row.archive;
+    const std::string beside = row.beside;
+    EXPECT_EQ(names(work_), std::min(archive, beside) + "\n" +
+                                std::max(archive, beside) + "\n");
+    EXPECT_TRUE(read_file(work_ + "/" + row.archive) == row.bytes);
+    EXPECT_TRUE(read_file(work_ + "/" + row.beside) == snapshot);
+
+    unlink((work_ + "/" + row.beside).c_str());
+    if (std::string(row.operand) == row.archive) {
+      const run_result alone = plix({ "-c", "-u", row.archive });
+      EXPECT_EQ(alone.status, 0) << alone.err;
+    }
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
 // Where bsdtar is missing (or cannot read a set, encrypted for one), unar
 // reads a RAR 5 set whole under either naming: given NAME.rar alone, it
 // reads that volume only.
