@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -451,6 +452,51 @@ TEST_F(WrappersTest, MembersOfOneNameFailOutsideTar) {
      work_ + "/demo.tar");
   expect_extracts({ "-u", "demo.tar" }, "demo/",
                   "a.txt=alpha\nsub/\nsub/a.txt=alpha\nsub/c.txt=gamma\n");
+}
+
+// A member's header in an ar archive: name, date, owner, group, mode and
+// size in fixed fields of text, then "`\n".
+std::string ar_header(const std::string& name, std::size_t size) {
+  char header[61];
+  std::snprintf(header, sizeof header, "%-16s%-12s%-6s%-6s%-8s%-10zu`\n",
+                name.c_str(), "0", "0", "0", "100644", size);
+  return std::string(header, 60);
+}
+
+// A static library as GNU ar writes it: a symbol index (named "/") and a
+// table of the names longer than 15 bytes (named "//") come before the
+// objects; bsdtar hands both out as members, which are no files of the
+// library.
+TEST_F(WrappersTest, StaticLibrariesComeOutAsTheirObjects) {
+  SKIP_WITHOUT("bsdtar", "libarchive-tools");
+  const std::string long_name = "a_member_named_past_sixteen.o";
+  const std::string names = long_name + "/\n";
+  const std::string one = "first object";
+  const std::string two = "second";
+  // The index: how many symbols, where the member defining each begins
+  // (big-endian), then their names.
+  const std::size_t index_size = 4 + 4 + 7 + 1;
+  const std::size_t first_member =
+      8 + 60 + index_size + 60 + names.size() + names.size() % 2;
+  std::string index("\0\0\0\1", 4);
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    index += static_cast<char>((first_member >> shift) & 0xff);
+  }
+  index += std::string("plix_f\0\0", 8);
+  ASSERT_EQ(index.size(), index_size);
+  std::string library = "!<arch>\n" + ar_header("/", index.size()) + index +
+                        ar_header("//", names.size()) + names +
+                        (names.size() % 2 ? "\n" : "");
+  ASSERT_EQ(library.size(), first_member);
+  library += ar_header("/0", one.size()) + one + (one.size() % 2 ? "\n" : "");
+  library += ar_header("b.o/", two.size()) + two;
+  for (const char* name : { "libdemo.a", "libdemo.ar" }) {
+    SCOPED_TRACE(name);
+    write_file(work_ + "/" + name, library);
+    expect_extracts({ "-u", name }, "libdemo/",
+                    long_name + "=first object\nb.o=second\n");
+    remove_all(work_ + "/libdemo");
+  }
 }
 
 // pax stores names in UTF-8 (here as bsdtar writes them, in "path"
