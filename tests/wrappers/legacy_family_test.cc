@@ -1161,15 +1161,19 @@ TEST_F(LegacyTest, OldStyleRarSetsGoOnPastR99) {
 // two is named, so that -u never removes it with the archive; without it
 // the archive comes out.
 TEST_F(LegacyTest, FilesNamedLikeFurtherVolumesAreNotTakenForThem) {
-  SKIP_WITHOUT("unar bsdtar arj zip unzip",
-               "unar libarchive-tools arj zip unzip");
+  SKIP_WITHOUT("unar bsdtar arj zip unzip unace",
+               "unar libarchive-tools arj zip unzip unace");
   const std::string snapshot = noise(300);
+  // The last volume of another set of the same name.
+  const std::string other_rar =
+      rar_archive({ { "other.txt", "other", S_IFREG | 0644 } }, 0x01, true);
   const struct {
     const char* archive;
     std::string bytes;
     const char* beside;
     const char* operand;
     const char* said;
+    std::string beside_bytes = {};
   } rows[] = {
     { "game.zip", made("zip -q -r \"$out\" .", "zip"), "game.z80", "game.zip",
       "game.z80: not a volume of this set (there is no game.z79 before it)\n" },
@@ -1179,11 +1183,31 @@ TEST_F(LegacyTest, FilesNamedLikeFurtherVolumesAreNotTakenForThem) {
       "game.a26: not a volume of this set (there is no game.a25 before it)\n" },
     { "boot.rar", rar_archive(kRarTree, 0, true), "boot.s19", "boot.rar",
       "boot.s19: not a RAR volume\n" },
+    // Named like the first further volume, beside an archive whole in
+    // itself.
+    { "game.zip", made("zip -q -r \"$out\" .", "zip"), "game.z01", "game.zip",
+      "game.z01: not a volume of this set (game.zip is an archive of its "
+      "own)\n" },
+    { "game.arj", made(kArjTree, "arj"), "game.a01", "game.arj",
+      "game.a01: not a volume of this set (game.arj is an archive of its "
+      "own)\n" },
+    { "demo.rar", rar_archive(kRarTree, 0, true), "demo.r00", "demo.rar",
+      "demo.r00: not a volume of this set (demo.rar is an archive of its "
+      "own)\n",
+      other_rar },
+    { "demo.rar", rar_archive(kRarTree, 0, true), "demo.s00", "demo.rar",
+      "demo.rar: a volume of the set is missing\n", other_rar },
+    { "demo.ace", ace_archive(kRarTree), "demo.c00", "demo.ace",
+      "demo.c00: not a volume of this set (demo.ace is an archive of its "
+      "own)\n",
+      ace_archive({ { "other.txt", "other", S_IFREG | 0644 } }) },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.archive) + " beside " + row.beside);
     write_file(work_ + "/" + row.archive, row.bytes);
-    write_file(work_ + "/" + row.beside, snapshot);
+    const std::string& neighbour =
+        row.beside_bytes.empty() ? snapshot : row.beside_bytes;
+    write_file(work_ + "/" + row.beside, neighbour);
     const run_result r = plix({ "-c", "-u", row.operand });
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, std::string(row.said) +
@@ -1195,7 +1219,7 @@ TEST_F(LegacyTest, FilesNamedLikeFurtherVolumesAreNotTakenForThem) {
     EXPECT_EQ(names(work_), std::min(archive, beside) + "\n" +
                                 std::max(archive, beside) + "\n");
     EXPECT_TRUE(read_file(work_ + "/" + row.archive) == row.bytes);
-    EXPECT_TRUE(read_file(work_ + "/" + row.beside) == snapshot);
+    EXPECT_TRUE(read_file(work_ + "/" + row.beside) == neighbour);
 
     unlink((work_ + "/" + row.beside).c_str());
     if (std::string(row.operand) == row.archive) {
@@ -1762,6 +1786,15 @@ TEST_F(LegacyTest, AceMembersUnaceLeavesOutFailTheRun) {
     { "encrypted",
       ace_archive({ { "a.txt", "alpha", S_IFREG | 0644 } }, 0x4000),
       "Found passworded file. Decryption not supported." },
+    // Names unace writes to one path, which its listing shows apart.
+    { "one path",
+      ace_archive({ { "a.txt", "first", S_IFREG | 0644 },
+                    { ".\\a.txt", "second", S_IFREG | 0644 } }),
+      "demo.ace: two members are written to one path\n" },
+    { "one path in a folder",
+      ace_archive({ { "sub\\c.txt", "first", S_IFREG | 0644 },
+                    { "sub\\\\c.txt", "second", S_IFREG | 0644 } }),
+      "demo.ace: two members are written to one path\n" },
   };
   env_["PLIX_PASSWORD"] = "secret";
   for (const auto& row : rows) {
