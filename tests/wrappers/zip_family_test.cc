@@ -1045,6 +1045,16 @@ TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
   expect_extracts({ "demo.zip" }, "demo/",
                   "\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2=upper\n"
                   "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82=lower\n");
+  remove_all(work_ + "/demo");
+
+  // Western names from MS-DOS or Windows (NTFS here) are in code page
+  // 437, which the guess takes for Windows' own set.
+  write_file(work_ + "/demo.zip",
+             zip_archive({ { "\x91o\x86.txt", "dos", 0x0014, 0x20 },
+                           { "\x99lf\x84sser.txt", "oil", 0x0b14, 0x20 } }));
+  expect_extracts({ "demo.zip" }, "demo/",
+                  "\xc3\x96lf\xc3\xa4sser.txt=oil\n"
+                  "\xc3\xa6o\xc3\xa5.txt=dos\n");
 }
 
 }  // namespace
