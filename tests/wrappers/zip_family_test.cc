@@ -1032,6 +1032,15 @@ TEST_F(ZipFaultTest, SevenZipFiltersOnlySevenZipReads) {
   EXPECT_TRUE(tree(work_ + "/demo") == tree(src_)) << names(work_ + "/demo");
 }
 
+// 7z a -si stores its one member without a name, which 7-Zip names after
+// the archive it reads: the file comes out under the archive's stem.
+TEST_F(ZipFaultTest, NamelessSevenZipMemberTakesTheArchivesStem) {
+  SKIP_WITHOUT("7zz", "7zip");
+  sh(src_, "printf hello | 7zz a -si \"$out\" >/dev/null", work_ + "/dump.7z");
+  expect_extracts({ "-u", "dump.7z" }, "dump", "hello");
+  EXPECT_EQ(names(work_), "dump\n");
+}
+
 // Names stored in a legacy character set that the archive does not name
 // (here CP866, as MS-DOS wrote Russian names) come out in UTF-8, as unar
 // guesses them; names already in UTF-8 stay as they are (the test above).
