@@ -453,6 +453,60 @@ TEST_F(WrappersTest, MembersOfOneNameFailOutsideTar) {
                   "a.txt=alpha\nsub/\nsub/a.txt=alpha\nsub/c.txt=gamma\n");
 }
 
+// bsdtar reads whatever format it knows under any name, and takes a
+// compressed stream of nothing for an archive that holds nothing, which -u
+// would remove: another format under the name of one that bsdtar reads
+// fails, saying so, and -u keeps it.
+TEST_F(WrappersTest, OtherFormatsFailUnderTheNamesBsdtarReads) {
+  SKIP_WITHOUT("tar gzip cpio bsdtar", "tar gzip cpio libarchive-tools");
+  const struct {
+    const char* name;
+    const char* make;
+    const char* said;
+  } rows[] = {
+    { "demo.cpio", "tar -cf \"$out\" *", "demo.cpio: not a cpio archive\n" },
+    { "demo.cpio.gz", "printf '' | gzip >\"$out\"",
+      "demo.cpio.gz: not a cpio archive\n" },
+    { "demo.cpgz", "tar -czf \"$out\" *", "demo.cpgz: not a cpio archive\n" },
+    // What compress makes of nothing.
+    { "demo.a", "printf '\\037\\235\\220' >\"$out\"",
+      "demo.a: not an ar archive\n" },
+    { "demo.xar", "tar -cf \"$out\" *", "demo.xar: not a xar archive\n" },
+    { "demo.warc", "tar -cf \"$out\" *", "demo.warc: not a web archive\n" },
+    { "demo.warc.gz", "printf '' | gzip >\"$out\"",
+      "demo.warc.gz: not a web archive\n" },
+    { "demo.rpm", "find * | cpio --quiet -o -H newc | gzip >\"$out\"",
+      "demo.rpm: not an RPM package\n" },
+  };
+  for (const auto& row : rows) {
+    expect_made_fails(row.name, row.make, row.said);
+  }
+}
+
+// bsdtar takes a package cut off inside its payload's first bytes, and a
+// web archive cut off inside a record's header, for whole ones that end
+// there.
+TEST_F(WrappersTest, CutsBsdtarTakesForTheEndFail) {
+  SKIP_WITHOUT("rpmbuild bsdtar", "rpm libarchive-tools");
+  sh(src_, kRpm, root_ + "/demo.rpm");
+  const std::string rpm = read_file(root_ + "/demo.rpm");
+  const size_t payload = rpm.find("\x1f\x8b\x08");
+  ASSERT_NE(payload, std::string::npos);
+  for (const size_t keep : { payload + 4, payload + 12 }) {
+    expect_fails_and_keeps("demo.rpm", rpm.substr(0, keep),
+                           "demo.rpm: cut short: the package's payload is "
+                           "missing\n");
+  }
+  sh(src_, WARC_OF_TREE " >\"$out\"", root_ + "/demo.warc");
+  const std::string warc = read_file(root_ + "/demo.warc");
+  const size_t second = warc.find("WARC/1.0", 1);
+  ASSERT_NE(second, std::string::npos);
+  for (const size_t keep : { second + 1, second + 10 }) {
+    expect_fails_and_keeps("demo.warc", warc.substr(0, keep),
+                           "demo.warc: cut short: a record is incomplete\n");
+  }
+}
+
 // pax stores names in UTF-8 (here as bsdtar writes them, in "path"
 // records); under LANG=C, as from cron, they still come out as stored,
 // through GNU tar and through bsdtar alike.
