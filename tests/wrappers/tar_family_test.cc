@@ -507,6 +507,40 @@ TEST_F(WrappersTest, CutsBsdtarTakesForTheEndFail) {
   }
 }
 
+// GNU tar takes anything that begins with two blocks of zeros for an empty
+// archive, such as a disk image (an ISO 9660 image begins with 32 KiB of
+// them), or a tar appended to an empty one, whose members it would not
+// reach: -u would remove them.
+TEST_F(WrappersTest, DataAfterTheEndBlocksIsNoEmptyTar) {
+  SKIP_WITHOUT("tar gzip xz bsdtar", "tar gzip xz-utils libarchive-tools");
+  sh(src_, "bsdtar --format iso9660 -cf \"$out\" *", root_ + "/image");
+  sh(src_, "head -c 10240 /dev/zero >\"$out\" && tar -cf - * >>\"$out\"",
+     root_ + "/appended");
+  const struct {
+    const char* name;
+    const char* make;  // in root_, from image or appended
+  } rows[] = {
+    { "demo.tar", "cat image" },
+    { "demo.tar.gz", "gzip -c image" },
+    { "demo.tlz", "xz --format=lzma -c image" },
+    { "demo.tar", "cat appended" },
+  };
+  for (const auto& row : rows) {
+    sh(root_, std::string(row.make) + " >\"$out\"", root_ + "/made");
+    expect_fails_and_keeps(
+        row.name, read_file(root_ + "/made"),
+        std::string(row.name) + ": not a tar archive: data follows its end\n");
+  }
+  // An empty archive is still one.
+  sh(root_, "head -c 10240 /dev/zero | gzip >\"$out\"",
+     work_ + "/empty.tar.gz");
+  const run_result r = plix({ "-u", "empty.tar.gz" });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "plix: empty archive: empty.tar.gz\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(names(work_), "");
+}
+
 // pax stores names in UTF-8 (here as bsdtar writes them, in "path"
 // records); under LANG=C, as from cron, they still come out as stored,
 // through GNU tar and through bsdtar alike.
