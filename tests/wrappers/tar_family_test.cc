@@ -541,6 +541,37 @@ TEST_F(WrappersTest, DataAfterTheEndBlocksIsNoEmptyTar) {
   EXPECT_EQ(names(work_), "");
 }
 
+// A decompressor that reads more than its own format would pass off another
+// under its name: gzip hands out a zip's first member alone, zstd reads
+// gzip, xz reads lzma and lzip. bzip3 takes its file header alone, a copy
+// cut off before the first block, for an empty file.
+TEST_F(WrappersTest, StreamsOfAnotherFormatFail) {
+  SKIP_WITHOUT("zip gzip zstd xz lzip bzip3",
+               "zip gzip zstd xz-utils lzip bzip3");
+  const struct {
+    const char* name;
+    const char* make;
+    const char* said;
+  } rows[] = {
+    { "notes.gz", "zip -q \"$out\" a.txt sub/c.txt",
+      "notes.gz: not a .gz stream\n" },
+    { "notes.Z", "zip -q \"$out\" a.txt sub/c.txt",
+      "notes.z: not a .z stream\n" },
+    { "notes.zst", "gzip -c a.txt >\"$out\"",
+      "notes.zst: not a .zst stream\n" },
+    { "notes.zstd", "xz -c a.txt >\"$out\"",
+      "notes.zstd: not a .zstd stream\n" },
+    { "notes.xz", "xz --format=lzma -c a.txt >\"$out\"",
+      "File format not recognized" },
+    { "notes.xz", "lzip -c a.txt >\"$out\"", "File format not recognized" },
+    { "notes.bz3", "bzip3 -c a.txt | head -c 9 >\"$out\"",
+      "notes.bz3: cut short before its first block\n" },
+  };
+  for (const auto& row : rows) {
+    expect_made_fails(row.name, row.make, row.said);
+  }
+}
+
 // pax stores names in UTF-8 (here as bsdtar writes them, in "path"
 // records); under LANG=C, as from cron, they still come out as stored,
 // through GNU tar and through bsdtar alike.
