@@ -507,6 +507,57 @@ TEST_F(WrappersTest, CutsBsdtarTakesForTheEndFail) {
   }
 }
 
+// libarchive checks neither gzip's CRC nor lz4's checksum: a byte damaged
+// inside the data (in gzip, in the stored blocks that hold incompressible
+// data) came out changed, and the run succeeded.
+TEST_F(WrappersTest, DamagedStreamsFailWhereBsdtarReads) {
+  SKIP_WITHOUT("cpio gzip lz4 bsdtar", "cpio gzip lz4 libarchive-tools");
+  write_file(src_ + "/noise.bin", noise(30000));
+  const struct {
+    const char* name;
+    const char* make;
+    const char* said;
+  } rows[] = {
+    { "demo.cpio.gz", "find * | cpio --quiet -o -H newc | gzip >\"$out\"",
+      "crc error" },
+    { "demo.cpgz", "find * | cpio --quiet -o -H odc | gzip >\"$out\"",
+      "crc error" },
+    { "demo.warc.gz", WARC_OF_TREE " | gzip >\"$out\"", "crc error" },
+    // libarchive notices the damage inside an lz4 block stored as it is.
+    { "demo.cpio.lz4",
+      "seq 20000 >../lines && cd .. && echo lines | cpio --quiet -o -H newc "
+      "| lz4 -q >\"$out\"",
+      "contentChecksum_invalid" },
+  };
+  for (const auto& row : rows) {
+    const std::string made = root_ + "/made";
+    unlink(made.c_str());
+    sh(src_, row.make, made);
+    std::string bytes = read_file(made);
+    bytes[bytes.size() / 2] ^= 1;
+    expect_fails_and_keeps(row.name, bytes, row.said);
+  }
+}
+
+// Nor does bsdtar check an RPM package's digest of its payload, whose
+// zstd seldom has a checksum of its own.
+TEST_F(WrappersTest, DamagedRpmPayloadsFail) {
+  SKIP_WITHOUT("rpmbuild bsdtar", "rpm libarchive-tools");
+  const std::string dir = root_ + "/tree";
+  make_dir(dir);
+  write_file(dir + "/noise.bin", noise(30000));
+  for (const char* made :
+       { RPM_OF_TREE("w19.zstdio"), RPM_OF_TREE("w9.gzdio") }) {
+    remove_all(root_ + "/rpm");
+    sh(dir, made, root_ + "/demo.rpm");
+    std::string bytes = read_file(root_ + "/demo.rpm");
+    bytes[bytes.size() / 2] ^= 1;
+    expect_fails_and_keeps("demo.rpm", bytes,
+                           "demo.rpm: the payload does not match its digest: "
+                           "damaged\n");
+  }
+}
+
 // GNU tar takes anything that begins with two blocks of zeros for an empty
 // archive, such as a disk image (an ISO 9660 image begins with 32 KiB of
 // them), or a tar appended to an empty one, whose members it would not
