@@ -25,6 +25,14 @@ struct family_row {
                          // reader passes over: a cut there loses nothing
 };
 
+// An archive that the shell command make writes as $out, run under name:
+// it fails, with said among what it prints.
+struct failing_row {
+  const char* name;
+  const char* make;
+  const char* said;
+};
+
 // WARC records for every file of the tree, as a crawler writes them: a
 // resource record per file, named by a URI whose path is the file's.
 #define WARC_OF_TREE                                                     \
@@ -427,11 +435,7 @@ TEST_F(WrappersTest, TarCutOffBetweenMembersFails) {
 TEST_F(WrappersTest, MembersOfOneNameFailOutsideTar) {
   SKIP_WITHOUT("cpio ar bsdtar tar", "cpio binutils libarchive-tools tar");
   sh(src_, "cp a.txt sub/a.txt");
-  const struct {
-    const char* name;
-    const char* make;
-    const char* said;
-  } rows[] = {
+  const failing_row rows[] = {
     { "demo.cpio",
       "printf 'a.txt\\na.txt\\n' | cpio --quiet -o -H newc >\"$out\"",
       "demo.cpio: two members are named a.txt\n" },
@@ -459,11 +463,7 @@ TEST_F(WrappersTest, MembersOfOneNameFailOutsideTar) {
 // fails, saying so, and -u keeps it.
 TEST_F(WrappersTest, OtherFormatsFailUnderTheNamesBsdtarReads) {
   SKIP_WITHOUT("tar gzip cpio bsdtar", "tar gzip cpio libarchive-tools");
-  const struct {
-    const char* name;
-    const char* make;
-    const char* said;
-  } rows[] = {
+  const failing_row rows[] = {
     { "demo.cpio", "tar -cf \"$out\" *", "demo.cpio: not a cpio archive\n" },
     { "demo.cpio.gz", "printf '' | gzip >\"$out\"",
       "demo.cpio.gz: not a cpio archive\n" },
@@ -513,11 +513,7 @@ TEST_F(WrappersTest, CutsBsdtarTakesForTheEndFail) {
 TEST_F(WrappersTest, DamagedStreamsFailWhereBsdtarReads) {
   SKIP_WITHOUT("cpio gzip lz4 bsdtar", "cpio gzip lz4 libarchive-tools");
   write_file(src_ + "/noise.bin", noise(30000));
-  const struct {
-    const char* name;
-    const char* make;
-    const char* said;
-  } rows[] = {
+  const failing_row rows[] = {
     { "demo.cpio.gz", "find * | cpio --quiet -o -H newc | gzip >\"$out\"",
       "crc error" },
     { "demo.cpgz", "find * | cpio --quiet -o -H odc | gzip >\"$out\"",
@@ -599,11 +595,7 @@ TEST_F(WrappersTest, DataAfterTheEndBlocksIsNoEmptyTar) {
 TEST_F(WrappersTest, StreamsOfAnotherFormatFail) {
   SKIP_WITHOUT("zip gzip zstd xz lzip bzip3",
                "zip gzip zstd xz-utils lzip bzip3");
-  const struct {
-    const char* name;
-    const char* make;
-    const char* said;
-  } rows[] = {
+  const failing_row rows[] = {
     { "notes.gz", "zip -q \"$out\" a.txt sub/c.txt",
       "notes.gz: not a .gz stream\n" },
     { "notes.Z", "zip -q \"$out\" a.txt sub/c.txt",
