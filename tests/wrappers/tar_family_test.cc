@@ -26,6 +26,14 @@ struct family_row {
                          // reader passes over: a cut there loses nothing
 };
 
+// An archive that the shell command make writes as $out, run under name:
+// it fails, with said among what it prints.
+struct failing_row {
+  const char* name;
+  const char* make;
+  const char* said;
+};
+
 // WARC records for every file of the tree, as a crawler writes them: a
 // resource record per file, named by a URI whose path is the file's.
 #define WARC_OF_TREE                                                     \
@@ -428,11 +436,7 @@ TEST_F(WrappersTest, TarCutOffBetweenMembersFails) {
 TEST_F(WrappersTest, MembersOfOneNameFailOutsideTar) {
   SKIP_WITHOUT("cpio ar bsdtar tar", "cpio binutils libarchive-tools tar");
   sh(src_, "cp a.txt sub/a.txt");
-  const struct {
-    const char* name;
-    const char* make;
-    const char* said;
-  } rows[] = {
+  const failing_row rows[] = {
     { "demo.cpio",
       "printf 'a.txt\\na.txt\\n' | cpio --quiet -o -H newc >\"$out\"",
       "demo.cpio: two members are named a.txt\n" },
@@ -496,6 +500,164 @@ TEST_F(WrappersTest, StaticLibrariesComeOutAsTheirObjects) {
     expect_extracts({ "-u", name }, "libdemo/",
                     long_name + "=first object\nb.o=second\n");
     remove_all(work_ + "/libdemo");
+  }
+}
+
+// bsdtar reads whatever format it knows under any name, and takes a
+// compressed stream of nothing for an archive that holds nothing, which -u
+// would remove: another format under the name of one that bsdtar reads
+// fails, saying so, and -u keeps it.
+TEST_F(WrappersTest, OtherFormatsFailUnderTheNamesBsdtarReads) {
+  SKIP_WITHOUT("tar gzip cpio bsdtar", "tar gzip cpio libarchive-tools");
+  const failing_row rows[] = {
+    { "demo.cpio", "tar -cf \"$out\" *", "demo.cpio: not a cpio archive\n" },
+    { "demo.cpio.gz", "printf '' | gzip >\"$out\"",
+      "demo.cpio.gz: not a cpio archive\n" },
+    { "demo.cpgz", "tar -czf \"$out\" *", "demo.cpgz: not a cpio archive\n" },
+    // What compress makes of nothing.
+    { "demo.a", "printf '\\037\\235\\220' >\"$out\"",
+      "demo.a: not an ar archive\n" },
+    { "demo.xar", "tar -cf \"$out\" *", "demo.xar: not a xar archive\n" },
+    { "demo.warc", "tar -cf \"$out\" *", "demo.warc: not a web archive\n" },
+    { "demo.warc.gz", "printf '' | gzip >\"$out\"",
+      "demo.warc.gz: not a web archive\n" },
+    { "demo.rpm", "find * | cpio --quiet -o -H newc | gzip >\"$out\"",
+      "demo.rpm: not an RPM package\n" },
+  };
+  for (const auto& row : rows) {
+    expect_made_fails(row.name, row.make, row.said);
+  }
+}
+
+// bsdtar takes a package cut off inside its payload's first bytes, and a
+// web archive cut off inside a record's header, for whole ones that end
+// there.
+TEST_F(WrappersTest, CutsBsdtarTakesForTheEndFail) {
+  SKIP_WITHOUT("rpmbuild bsdtar", "rpm libarchive-tools");
+  sh(src_, kRpm, root_ + "/demo.rpm");
+  const std::string rpm = read_file(root_ + "/demo.rpm");
+  const size_t payload = rpm.find("\x1f\x8b\x08");
+  ASSERT_NE(payload, std::string::npos);
+  for (const size_t keep : { payload + 4, payload + 12 }) {
+    expect_fails_and_keeps("demo.rpm", rpm.substr(0, keep),
+                           "demo.rpm: cut short: the package's payload is "
+                           "missing\n");
+  }
+  sh(src_, WARC_OF_TREE " >\"$out\"", root_ + "/demo.warc");
+  const std::string warc = read_file(root_ + "/demo.warc");
+  const size_t second = warc.find("WARC/1.0", 1);
+  ASSERT_NE(second, std::string::npos);
+  for (const size_t keep : { second + 1, second + 10 }) {
+    expect_fails_and_keeps("demo.warc", warc.substr(0, keep),
+                           "demo.warc: cut short: a record is incomplete\n");
+  }
+}
+
+// libarchive checks neither gzip's CRC nor lz4's checksum: a byte damaged
+// inside the data (in gzip, in the stored blocks that hold incompressible
+// data) came out changed, and the run succeeded.
+TEST_F(WrappersTest, DamagedStreamsFailWhereBsdtarReads) {
+  SKIP_WITHOUT("cpio gzip lz4 bsdtar", "cpio gzip lz4 libarchive-tools");
+  write_file(src_ + "/noise.bin", noise(30000));
+  const failing_row rows[] = {
+    { "demo.cpio.gz", "find * | cpio --quiet -o -H newc | gzip >\"$out\"",
+      "crc error" },
+    { "demo.cpgz", "find * | cpio --quiet -o -H odc | gzip >\"$out\"",
+      "crc error" },
+    { "demo.warc.gz", WARC_OF_TREE " | gzip >\"$out\"", "crc error" },
+    // libarchive notices the damage inside an lz4 block stored as it is.
+    { "demo.cpio.lz4",
+      "seq 20000 >../lines && cd .. && echo lines | cpio --quiet -o -H newc "
+      "| lz4 -q >\"$out\"",
+      "contentChecksum_invalid" },
+  };
+  for (const auto& row : rows) {
+    const std::string made = root_ + "/made";
+    unlink(made.c_str());
+    sh(src_, row.make, made);
+    std::string bytes = read_file(made);
+    bytes[bytes.size() / 2] ^= 1;
+    expect_fails_and_keeps(row.name, bytes, row.said);
+  }
+}
+
+// Nor does bsdtar check an RPM package's digest of its payload, whose
+// zstd seldom has a checksum of its own.
+TEST_F(WrappersTest, DamagedRpmPayloadsFail) {
+  SKIP_WITHOUT("rpmbuild bsdtar", "rpm libarchive-tools");
+  const std::string dir = root_ + "/tree";
+  make_dir(dir);
+  write_file(dir + "/noise.bin", noise(30000));
+  for (const char* made :
+       { RPM_OF_TREE("w19.zstdio"), RPM_OF_TREE("w9.gzdio") }) {
+    remove_all(root_ + "/rpm");
+    sh(dir, made, root_ + "/demo.rpm");
+    std::string bytes = read_file(root_ + "/demo.rpm");
+    bytes[bytes.size() / 2] ^= 1;
+    expect_fails_and_keeps("demo.rpm", bytes,
+                           "demo.rpm: the payload does not match its digest: "
+                           "damaged\n");
+  }
+}
+
+// GNU tar takes anything that begins with two blocks of zeros for an empty
+// archive, such as a disk image (an ISO 9660 image begins with 32 KiB of
+// them), or a tar appended to an empty one, whose members it would not
+// reach: -u would remove them.
+TEST_F(WrappersTest, DataAfterTheEndBlocksIsNoEmptyTar) {
+  SKIP_WITHOUT("tar gzip xz bsdtar", "tar gzip xz-utils libarchive-tools");
+  sh(src_, "bsdtar --format iso9660 -cf \"$out\" *", root_ + "/image");
+  sh(src_, "head -c 10240 /dev/zero >\"$out\" && tar -cf - * >>\"$out\"",
+     root_ + "/appended");
+  const struct {
+    const char* name;
+    const char* make;  // in root_, from image or appended
+  } rows[] = {
+    { "demo.tar", "cat image" },
+    { "demo.tar.gz", "gzip -c image" },
+    { "demo.tlz", "xz --format=lzma -c image" },
+    { "demo.tar", "cat appended" },
+  };
+  for (const auto& row : rows) {
+    sh(root_, std::string(row.make) + " >\"$out\"", root_ + "/made");
+    expect_fails_and_keeps(
+        row.name, read_file(root_ + "/made"),
+        std::string(row.name) + ": not a tar archive: data follows its end\n");
+  }
+  // An empty archive is still one.
+  sh(root_, "head -c 10240 /dev/zero | gzip >\"$out\"",
+     work_ + "/empty.tar.gz");
+  const run_result r = plix({ "-u", "empty.tar.gz" });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "plix: empty archive: empty.tar.gz\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(names(work_), "");
+}
+
+// A decompressor that reads more than its own format would pass off another
+// under its name: gzip hands out a zip's first member alone, zstd reads
+// gzip, xz reads lzma and lzip. bzip3 takes its file header alone, a copy
+// cut off before the first block, for an empty file.
+TEST_F(WrappersTest, StreamsOfAnotherFormatFail) {
+  SKIP_WITHOUT("zip gzip zstd xz lzip bzip3",
+               "zip gzip zstd xz-utils lzip bzip3");
+  const failing_row rows[] = {
+    { "notes.gz", "zip -q \"$out\" a.txt sub/c.txt",
+      "notes.gz: not a .gz stream\n" },
+    { "notes.Z", "zip -q \"$out\" a.txt sub/c.txt",
+      "notes.z: not a .z stream\n" },
+    { "notes.zst", "gzip -c a.txt >\"$out\"",
+      "notes.zst: not a .zst stream\n" },
+    { "notes.zstd", "xz -c a.txt >\"$out\"",
+      "notes.zstd: not a .zstd stream\n" },
+    { "notes.xz", "xz --format=lzma -c a.txt >\"$out\"",
+      "File format not recognized" },
+    { "notes.xz", "lzip -c a.txt >\"$out\"", "File format not recognized" },
+    { "notes.bz3", "bzip3 -c a.txt | head -c 9 >\"$out\"",
+      "notes.bz3: cut short before its first block\n" },
+  };
+  for (const auto& row : rows) {
+    expect_made_fails(row.name, row.make, row.said);
   }
 }
 
