@@ -302,6 +302,37 @@ TEST_F(ZipFaultTest, ArchivesUnzipFailsOnComeOutWholeThroughTheOthers) {
   }
 }
 
+// zip stores a .zip as it is, central directory and all: a copy of a zip
+// cut short after such a member ends in a whole zip, with the outer one's
+// headers before it, which unzip reads with a warning and bsdtar as the
+// archive. The run fails, wherever the stored zip lies among the members.
+TEST_F(ZipFaultTest, ZipCutShortAfterAZipStoredInsideFails) {
+  SKIP_WITHOUT("zip unzip bsdtar 7zz script",
+               "zip unzip libarchive-tools 7zip bsdutils");
+  sh(src_, "zip -qr ../inner.zip . && mv ../inner.zip .");
+  const std::string inner = read_file(src_ + "/inner.zip");
+  const struct {
+    const char* members;
+    size_t beyond;  // bytes kept past the stored zip's end
+  } cuts[] = {
+    { "inner.zip a.txt", 0 },
+    { "inner.zip a.txt", 20 },
+    { "a.txt inner.zip", 0 },
+  };
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(std::string(cut.members) + ", " + std::to_string(cut.beyond));
+    const std::string out = root_ + "/outer.zip";
+    unlink(out.c_str());
+    sh(src_, std::string("zip -q \"$out\" ") + cut.members, out);
+    const std::string outer = read_file(out);
+    const size_t at = outer.find(inner);
+    ASSERT_NE(at, std::string::npos);
+    expect_fails_and_keeps("demo.zip",
+                           outer.substr(0, at + inner.size() + cut.beyond),
+                           "Unexpected end of archive");
+  }
+}
+
 // Names in UTF-8 come out in UTF-8 under the C locale too (plix runs here
 // without LANG), on both branches.
 TEST_F(ZipFaultTest, Utf8NamesStayUtf8InTheCLocale) {
