@@ -675,6 +675,39 @@ TEST_F(ZipFaultTest, InstallersKeepTheirFilesInside) {
   EXPECT_TRUE(read_file(work_ + "/evil.exe") == bytes);
 }
 
+// What 7-Zip would take, told the type, and is not of the format named: a
+// first volume that is no 7z, a cabinet behind other bytes (as a Windows
+// Installer package holds one), and an archive that is no program.
+TEST_F(ZipFaultTest, ArchivesOfAnotherFormatFail) {
+  SKIP_WITHOUT("zip gcab 7zz tar script", "zip gcab 7zip tar bsdutils");
+  const char bare_7z[] = "7zz a -bso0 -bsp0 \"$out\" *";
+  const char behind_junk[] =
+      "printf junk >\"$out\" && find . -type f | sed 's,^[.]/,,' | "
+      "tr '\\n' '\\0' | xargs -0 gcab -cz ../c && cat ../c >>\"$out\"";
+  const struct {
+    const char* name;
+    const char* make;
+    const char* said;
+  } rows[] = {
+    { "demo.7z.001", "tar -cf \"$out\" .",
+      "Cannot open the file as [7z] archive" },
+    { "demo.7z.001", kZip, "Cannot open the file as [7z] archive" },
+    { "demo.cab", behind_junk,
+      "./demo.cab: not a cabinet: its header MSCF is missing\n" },
+    { "demo.exe", bare_7z,
+      "./demo.exe: not a Windows program: its header MZ is missing\n" },
+    { "demo.exe", kZip,
+      "./demo.exe: not a Windows program: its header MZ is missing\n" },
+    { "demo.exe", kCab,
+      "./demo.exe: not a Windows program: its header MZ is missing\n" },
+    { "demo.crx", kZip,
+      "./demo.crx: not a Chrome extension: its header Cr24 is missing\n" },
+  };
+  for (const auto& row : rows) {
+    expect_made_fails(row.name, row.make, row.said);
+  }
+}
+
 TEST_F(ZipFaultTest, MembersOfOneNameFailTheRun) {
   SKIP_WITHOUT("zip 7zz script", "zip 7zip bsdutils");
   make_dir(src_ + "/d");
