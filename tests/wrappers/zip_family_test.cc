@@ -1118,6 +1118,26 @@ TEST_F(ZipFaultTest, WindowsImageLinksComeOutAlone) {
   }
 }
 
+// A Windows image whose header points its table of resources elsewhere
+// (one bit of the table's offset flipped, from byte 56 on) shows 7-Zip
+// none of its images, only the XML that describes them: the run fails.
+TEST_F(ZipFaultTest, WindowsImagesWithoutTheirImagesFail) {
+  SKIP_WITHOUT("wimlib-imagex 7zz script", "wimtools 7zip bsdutils");
+  for (const char* row : { "demo.wim", "demo.esd" }) {
+    SCOPED_TRACE(row);
+    const std::string out = root_ + "/" + row;
+    sh(src_,
+       std::string("wimlib-imagex capture . \"$out\" ") +
+           (std::string(row) == "demo.esd" ? "--solid " : "") + ">/dev/null",
+       out);
+    std::string bytes = read_file(out);
+    bytes[57] ^= 1;
+    expect_fails_and_keeps(
+        row, bytes,
+        std::string("./") + row + ": damaged: 7-Zip finds 0 of its 1 images\n");
+  }
+}
+
 // A 7z archive through the ARM64 filter, which of the Debian tools only
 // 7-Zip reads (bsdtar: "Unexpected codec ID").
 TEST_F(ZipFaultTest, SevenZipFiltersOnlySevenZipReads) {
