@@ -333,6 +333,19 @@ TEST_F(ZipFaultTest, ZipCutShortAfterAZipStoredInsideFails) {
   }
 }
 
+// The end record gives the central directory's size one byte short: unzip
+// warns of one extra byte and makes do, and bsdtar reads no member at all
+// and calls that success. The run fails, with every tool there.
+TEST_F(ZipFaultTest, ZipWhoseDirectorySizeIsWrongFails) {
+  SKIP_WITHOUT("zip unzip bsdtar 7zz script",
+               "zip unzip libarchive-tools 7zip bsdutils");
+  sh(src_, "zip -q \"$out\" a.txt", root_ + "/one.zip");
+  std::string bytes = read_file(root_ + "/one.zip");
+  const size_t size_at = bytes.size() - 22 + 12;  // in the end record
+  bytes[size_at] = static_cast<char>(bytes[size_at] - 1);
+  expect_fails_and_keeps("demo.zip", bytes, "Headers Error");
+}
+
 // Names in UTF-8 come out in UTF-8 under the C locale too (plix runs here
 // without LANG), on both branches.
 TEST_F(ZipFaultTest, Utf8NamesStayUtf8InTheCLocale) {
