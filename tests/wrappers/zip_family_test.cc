@@ -788,6 +788,20 @@ TEST_F(ZipFaultTest, MembersOfOneNameFailTheRun) {
   }
 }
 
+// A Windows Installer package whose Media table names no cabinet (its
+// files would lie beside it on the install media, or the table is
+// damaged): msiextract writes nothing and says nothing, and the run fails.
+TEST_F(ZipFaultTest, InstallerPackagesWithoutTheirCabinetFail) {
+  SKIP_WITHOUT("wixl msiextract msiinfo msibuild script",
+               "wixl msitools bsdutils");
+  expect_made_fails("demo.msi",
+                    std::string(kMsiMake) +
+                        " && msiinfo export \"$out\" Media >../Media.idt && "
+                        "sed -i 's/#demo[.]cab//' ../Media.idt && "
+                        "msibuild \"$out\" -i ../Media.idt",
+                    "./demo.msi: msiextract wrote 0 of its 3 files\n");
+}
+
 // A compiled help file (made by chmcmd of Free Pascal) comes out as its
 // pages, without the index objects at its top (#SYSTEM, $OBJINST, ...);
 // the note chmcmd adds is a page like the others.
