@@ -215,6 +215,19 @@ class ZipFaultTest : public WrappersTest {
 
   std::string path_;
 
+  // src_ as the Windows image name, made by wimlib (solid for an ESD).
+  std::string windows_image(const std::string& name) {
+    const std::string out = root_ + "/" + name;
+    sh(src_,
+       std::string("wimlib-imagex capture . \"$out\" ") +
+           (name.size() > 4 && name.substr(name.size() - 4) == ".esd"
+                ? "--solid "
+                : "") +
+           ">/dev/null",
+       out);
+    return read_file(out);
+  }
+
   // The compression method of every member named name in the archive at
   // path, as 7-Zip lists it.
   std::string methods(const std::string& path, const std::string& name) {
@@ -1131,12 +1144,7 @@ TEST_F(ZipFaultTest, WindowsImageLinksComeOutAlone) {
   ASSERT_EQ(symlink("a.txt", (src_ + "/link").c_str()), 0);
   for (const char* row : { "demo.wim", "demo.esd" }) {
     SCOPED_TRACE(row);
-    const std::string out = root_ + "/" + row;
-    sh(src_,
-       std::string("wimlib-imagex capture . \"$out\" ") +
-           (std::string(row) == "demo.esd" ? "--solid " : "") + ">/dev/null",
-       out);
-    write_file(work_ + "/" + row, read_file(out));
+    write_file(work_ + "/" + row, windows_image(row));
     expect_extracts({ row }, "demo/",
                     "a.txt=alpha\nlink -> a.txt\nsub/\nsub/c.txt=gamma\n"
                     "with space.txt=with space\n");
@@ -1152,12 +1160,7 @@ TEST_F(ZipFaultTest, WindowsImagesWithoutTheirImagesFail) {
   SKIP_WITHOUT("wimlib-imagex 7zz script", "wimtools 7zip bsdutils");
   for (const char* row : { "demo.wim", "demo.esd" }) {
     SCOPED_TRACE(row);
-    const std::string out = root_ + "/" + row;
-    sh(src_,
-       std::string("wimlib-imagex capture . \"$out\" ") +
-           (std::string(row) == "demo.esd" ? "--solid " : "") + ">/dev/null",
-       out);
-    std::string bytes = read_file(out);
+    std::string bytes = windows_image(row);
     bytes[57] ^= 1;
     expect_fails_and_keeps(
         row, bytes,
