@@ -1153,15 +1153,17 @@ TEST_F(ZipFaultTest, WindowsImageLinksComeOutAlone) {
   }
 }
 
-// A Windows image whose header points its table of resources elsewhere
-// (one bit of the table's offset flipped, from byte 56 on) shows 7-Zip
-// none of its images, only the XML that describes them: the run fails.
+// A Windows image whose header gives its table of resources as empty (the
+// table's size at byte 48 and its size unpacked at byte 64 zeroed) shows
+// 7-Zip none of its images, only the XML that describes them: the run
+// fails.
 TEST_F(ZipFaultTest, WindowsImagesWithoutTheirImagesFail) {
   SKIP_WITHOUT("wimlib-imagex 7zz script", "wimtools 7zip bsdutils");
   for (const char* row : { "demo.wim", "demo.esd" }) {
     SCOPED_TRACE(row);
     std::string bytes = windows_image(row);
-    bytes[57] ^= 1;
+    bytes.replace(48, 7, 7, '\0');
+    bytes.replace(64, 8, 8, '\0');
     expect_fails_and_keeps(
         row, bytes,
         std::string("./") + row + ": damaged: 7-Zip finds 0 of its 1 images\n");
