@@ -504,6 +504,8 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
       "7zip" },
     { "wim", "7zz not found: install the Debian package 7zip or p7zip-full" },
     { "exe", "7zz not found: install the Debian package 7zip or p7zip-full" },
+    { "cab", "7zz not found: install the Debian package 7zip or p7zip-full" },
+    { "crx", "7zz not found: install the Debian package 7zip or p7zip-full" },
     { "snap",
       "unsquashfs not found: install the Debian package squashfs-tools" },
     { "part1.rar", "unar not found: install the Debian package unar" },

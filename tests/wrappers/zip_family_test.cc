@@ -215,6 +215,19 @@ class ZipFaultTest : public WrappersTest {
 
   std::string path_;
 
+  // src_ as the Windows image name, made by wimlib (solid for an ESD).
+  std::string windows_image(const std::string& name) {
+    const std::string out = root_ + "/" + name;
+    sh(src_,
+       std::string("wimlib-imagex capture . \"$out\" ") +
+           (name.size() > 4 && name.substr(name.size() - 4) == ".esd"
+                ? "--solid "
+                : "") +
+           ">/dev/null",
+       out);
+    return read_file(out);
+  }
+
   // The compression method of every member named name in the archive at
   // path, as 7-Zip lists it.
   std::string methods(const std::string& path, const std::string& name) {
@@ -300,6 +313,50 @@ TEST_F(ZipFaultTest, ArchivesUnzipFailsOnComeOutWholeThroughTheOthers) {
       make_dir(work_);
     }
   }
+}
+
+// zip stores a .zip as it is, central directory and all: a copy of a zip
+// cut short after such a member ends in a whole zip, with the outer one's
+// headers before it, which unzip reads with a warning and bsdtar as the
+// archive. The run fails, wherever the stored zip lies among the members.
+TEST_F(ZipFaultTest, ZipCutShortAfterAZipStoredInsideFails) {
+  SKIP_WITHOUT("zip unzip bsdtar 7zz script",
+               "zip unzip libarchive-tools 7zip bsdutils");
+  sh(src_, "zip -qr ../inner.zip . && mv ../inner.zip .");
+  const std::string inner = read_file(src_ + "/inner.zip");
+  const struct {
+    const char* members;
+    size_t beyond;  // bytes kept past the stored zip's end
+  } cuts[] = {
+    { "inner.zip a.txt", 0 },
+    { "inner.zip a.txt", 20 },
+    { "a.txt inner.zip", 0 },
+  };
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(std::string(cut.members) + ", " + std::to_string(cut.beyond));
+    const std::string out = root_ + "/outer.zip";
+    unlink(out.c_str());
+    sh(src_, std::string("zip -q \"$out\" ") + cut.members, out);
+    const std::string outer = read_file(out);
+    const size_t at = outer.find(inner);
+    ASSERT_NE(at, std::string::npos);
+    expect_fails_and_keeps("demo.zip",
+                           outer.substr(0, at + inner.size() + cut.beyond),
+                           "Unexpected end of archive");
+  }
+}
+
+// The end record gives the central directory's size one byte short: unzip
+// warns of one extra byte and makes do, and bsdtar reads no member at all
+// and calls that success. The run fails, with every tool there.
+TEST_F(ZipFaultTest, ZipWhoseDirectorySizeIsWrongFails) {
+  SKIP_WITHOUT("zip unzip bsdtar 7zz script",
+               "zip unzip libarchive-tools 7zip bsdutils");
+  sh(src_, "zip -q \"$out\" a.txt", root_ + "/one.zip");
+  std::string bytes = read_file(root_ + "/one.zip");
+  const size_t size_at = bytes.size() - 22 + 12;  // in the end record
+  bytes[size_at] = static_cast<char>(bytes[size_at] - 1);
+  expect_fails_and_keeps("demo.zip", bytes, "Headers Error");
 }
 
 // Names in UTF-8 come out in UTF-8 under the C locale too (plix runs here
@@ -614,6 +671,43 @@ TEST_F(ZipFaultTest, SelfExtractingArchivesComeOutWhole) {
       "(it sees PE)\n");
 }
 
+// The smallest Windows program header: the MS-DOS header pointing at the
+// PE signature, a file header for i386 and an empty optional header, in
+// 512 bytes. A self-extracting archive's program goes before its data so.
+std::string program_stub() {
+  std::string stub(512, '\0');
+  stub.replace(0, 2, "MZ");
+  stub[0x3c] = 0x40;  // where the PE header lies
+  std::string pe("PE\0\0", 4);
+  put(pe, 0x14c, 2);  // i386
+  put(pe, 0, 2);      // no sections
+  put(pe, 0, 12);     // time, symbols
+  put(pe, 0xe0, 2);   // the optional header's size
+  put(pe, 0x102, 2);  // executable, 32-bit
+  put(pe, 0x10b, 2);  // PE32
+  stub.replace(0x40, pe.size(), pe);
+  return stub;
+}
+
+// ARJ's own self-extracting programs carry the archive behind them: arj
+// reads it, through the ARJ wrapper, and the program alone with part of
+// what it carries fails as a cut ARJ archive does.
+TEST_F(ZipFaultTest, SelfExtractingArjComesOutWhole) {
+  SKIP_WITHOUT("arj 7zz script", "arj 7zip bsdutils");
+  sh(src_, "arj a -r -y \"$out\" '*' >/dev/null", root_ + "/made.arj");
+  const std::string bytes = program_stub() + read_file(root_ + "/made.arj");
+  for (const bool terminal : { false, true }) {
+    SCOPED_TRACE(terminal ? "on a terminal" : "without one");
+    write_file(work_ + "/demo.exe", bytes);
+    expect_succeeds(terminal, { "demo.exe" }, "demo/");
+    EXPECT_EQ(tree(work_ + "/demo"), tree(src_));
+    remove_all(work_ + "/demo");
+  }
+  expect_fails_and_keeps("demo.exe", bytes.substr(0, bytes.size() - 1),
+                         "Can't read file or unexpected end of file");
+  expect_fails_and_keeps("demo.exe", bytes.substr(0, 530));
+}
+
 // What an NSIS installer puts outside its own folder comes out below the
 // output directory under the folder's variable or drive, and ".." steps
 // are dropped; nothing lands outside, the installer included.
@@ -644,6 +738,39 @@ TEST_F(ZipFaultTest, InstallersKeepTheirFilesInside) {
   EXPECT_TRUE(read_file(work_ + "/evil.exe") == bytes);
 }
 
+// What 7-Zip would take, told the type, and is not of the format named: a
+// first volume that is no 7z, a cabinet behind other bytes (as a Windows
+// Installer package holds one), and an archive that is no program.
+TEST_F(ZipFaultTest, ArchivesOfAnotherFormatFail) {
+  SKIP_WITHOUT("zip gcab 7zz tar script", "zip gcab 7zip tar bsdutils");
+  const char bare_7z[] = "7zz a -bso0 -bsp0 \"$out\" *";
+  const char behind_junk[] =
+      "printf junk >\"$out\" && find . -type f | sed 's,^[.]/,,' | "
+      "tr '\\n' '\\0' | xargs -0 gcab -cz ../c && cat ../c >>\"$out\"";
+  const struct {
+    const char* name;
+    const char* make;
+    const char* said;
+  } rows[] = {
+    { "demo.7z.001", "tar -cf \"$out\" .",
+      "Cannot open the file as [7z] archive" },
+    { "demo.7z.001", kZip, "Cannot open the file as [7z] archive" },
+    { "demo.cab", behind_junk,
+      "./demo.cab: not a cabinet: its header MSCF is missing\n" },
+    { "demo.exe", bare_7z,
+      "./demo.exe: not a Windows program: its header MZ is missing\n" },
+    { "demo.exe", kZip,
+      "./demo.exe: not a Windows program: its header MZ is missing\n" },
+    { "demo.exe", kCab,
+      "./demo.exe: not a Windows program: its header MZ is missing\n" },
+    { "demo.crx", kZip,
+      "./demo.crx: not a Chrome extension: its header Cr24 is missing\n" },
+  };
+  for (const auto& row : rows) {
+    expect_made_fails(row.name, row.make, row.said);
+  }
+}
+
 TEST_F(ZipFaultTest, MembersOfOneNameFailTheRun) {
   SKIP_WITHOUT("zip 7zz script", "zip 7zip bsdutils");
   make_dir(src_ + "/d");
@@ -672,6 +799,20 @@ TEST_F(ZipFaultTest, MembersOfOneNameFailTheRun) {
   for (const auto& row : rows) {
     expect_made_fails(row.name, row.make, row.said);
   }
+}
+
+// A Windows Installer package whose Media table names no cabinet (its
+// files would lie beside it on the install media, or the table is
+// damaged): msiextract writes nothing and says nothing, and the run fails.
+TEST_F(ZipFaultTest, InstallerPackagesWithoutTheirCabinetFail) {
+  SKIP_WITHOUT("wixl msiextract msiinfo msibuild script",
+               "wixl msitools bsdutils");
+  expect_made_fails("demo.msi",
+                    std::string(kMsiMake) +
+                        " && msiinfo export \"$out\" Media >../Media.idt && "
+                        "sed -i 's/#demo[.]cab//' ../Media.idt && "
+                        "msibuild \"$out\" -i ../Media.idt",
+                    "./demo.msi: msiextract wrote 0 of its 3 files\n");
 }
 
 // A compiled help file (made by chmcmd of Free Pascal) comes out as its
@@ -1003,17 +1144,29 @@ TEST_F(ZipFaultTest, WindowsImageLinksComeOutAlone) {
   ASSERT_EQ(symlink("a.txt", (src_ + "/link").c_str()), 0);
   for (const char* row : { "demo.wim", "demo.esd" }) {
     SCOPED_TRACE(row);
-    const std::string out = root_ + "/" + row;
-    sh(src_,
-       std::string("wimlib-imagex capture . \"$out\" ") +
-           (std::string(row) == "demo.esd" ? "--solid " : "") + ">/dev/null",
-       out);
-    write_file(work_ + "/" + row, read_file(out));
+    write_file(work_ + "/" + row, windows_image(row));
     expect_extracts({ row }, "demo/",
                     "a.txt=alpha\nlink -> a.txt\nsub/\nsub/c.txt=gamma\n"
                     "with space.txt=with space\n");
     remove_all(work_ + "/demo");
     unlink((work_ + "/" + row).c_str());
+  }
+}
+
+// A Windows image whose header gives its table of resources as empty (the
+// table's size at byte 48 and its size unpacked at byte 64 zeroed) shows
+// 7-Zip none of its images, only the XML that describes them: the run
+// fails.
+TEST_F(ZipFaultTest, WindowsImagesWithoutTheirImagesFail) {
+  SKIP_WITHOUT("wimlib-imagex 7zz script", "wimtools 7zip bsdutils");
+  for (const char* row : { "demo.wim", "demo.esd" }) {
+    SCOPED_TRACE(row);
+    std::string bytes = windows_image(row);
+    bytes.replace(48, 7, 7, '\0');
+    bytes.replace(64, 8, 8, '\0');
+    expect_fails_and_keeps(
+        row, bytes,
+        std::string("./") + row + ": damaged: 7-Zip finds 0 of its 1 images\n");
   }
 }
 
