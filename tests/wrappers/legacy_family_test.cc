@@ -570,6 +570,36 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
   }
 }
 
+// unar reads many formats beside the one named: an archive of another
+// format under the name of RAR (also a set's, a comic book's) or StuffIt
+// fails and stays, and so does a RAR 4 signature followed by what unar
+// reads as an empty archive with encrypted headers.
+TEST_F(LegacyTest, OtherFormatsUnderTheseNamesFail) {
+  SKIP_WITHOUT("unar bsdtar zip script", "unar libarchive-tools zip bsdutils");
+  const std::string zip = made("zip -qr \"$out\" *", "zip");
+  const std::string garbage =
+      std::string("Rar!\x1a\x07\x00\x00\x00\x26\x80\x00", 12) + noise(200);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* said;
+  } rows[] = {
+    { "demo.rar", zip, "demo.rar: not a RAR archive" },
+    { "demo.rar", alz_archive(rar_names(kRarTree)), "not a RAR archive" },
+    { "demo.rar", sit_archive(kSitTree), "not a RAR archive" },
+    { "demo.rar", garbage, "demo.rar: not a RAR archive" },
+    { "demo.part1.rar", arc_archive(kFlatTree), "not a RAR archive" },
+    { "demo.cbr", lzh_archive(kLzhTree), "demo.cbr: not a RAR archive" },
+    { "demo.cbr", garbage, "not a RAR archive" },
+    { "demo.sit", zip, "demo.sit: not a StuffIt archive" },
+    { "demo.sit", rar_archive(kRarTree, 0, true), "not a StuffIt archive" },
+    { "demo.sit", zoo_archive(kFlatTree), "not a StuffIt archive" },
+  };
+  for (const auto& row : rows) {
+    expect_fails_and_keeps(row.name, row.bytes, row.said);
+  }
+}
+
 TEST_F(LegacyTest, TruncatedArchivesFail) {
   SKIP_WITHOUT("unar bsdtar lhasa arj unace script",
                "unar libarchive-tools lhasa arj unace bsdutils");
@@ -1263,12 +1293,13 @@ TEST_F(LegacyTest, ToolsFallBackInTheirOrder) {
 // A RAR 5 archive that bsdtar cannot read (its headers are encrypted) goes
 // to unar, after what bsdtar left is gone, with the password from
 // PLIX_PASSWORD; so does a RAR 4 archive. A stand-in for unar records what
-// it was given and what it found.
+// it was given and what it found, and names the format as unar does.
 TEST_F(LegacyTest, RarPasswordsReachUnar) {
   SKIP_WITHOUT("bsdtar", "libarchive-tools");
   write_file(bin_ + "/unar",
              "#!/bin/sh\nprintf '%s|' \"$@\" >\"$ROOT/args\"\n"
-             "ls -A >>\"$ROOT/args\"\necho out >out.txt\n",
+             "ls -A >>\"$ROOT/args\"\necho out >out.txt\n"
+             "echo 'enc.rar: RAR'\n",
              0755);
   env_["ROOT"] = root_;
   env_["PLIX_PASSWORD"] = "se cret";
