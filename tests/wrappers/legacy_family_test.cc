@@ -674,6 +674,22 @@ TEST_F(LegacyTest, TruncatedArchivesFail) {
   }
 }
 
+// unar passes over an ARC member whose mark (0x1A) is damaged, without a
+// word, and goes on at the next member: the run fails, the archive kept,
+// on both branches.
+TEST_F(LegacyTest, ArcMemberWithADamagedMarkFails) {
+  SKIP_WITHOUT("unar script", "unar bsdutils");
+  std::string arc = arc_archive(kFlatTree);
+  // The third member's header, after two of 29 bytes and their data.
+  const size_t third =
+      2 * 29 + kFlatTree[0].data.size() + kFlatTree[1].data.size();
+  ASSERT_EQ(arc[third], '\x1a');
+  arc[third] = 'x';
+  expect_fails_and_keeps("demo.arc", arc,
+                         "demo.arc: a member's header is damaged or cut short");
+  expect_fails_and_keeps("demo.pak", arc, "a member's header is damaged");
+}
+
 // A set whose last volume is cut short fails, and -u keeps every volume.
 TEST_F(LegacyTest, SetWithItsLastVolumeCutShortFails) {
   SKIP_WITHOUT("unar", "unar");
