@@ -690,6 +690,19 @@ TEST_F(LegacyTest, ArcMemberWithADamagedMarkFails) {
   expect_fails_and_keeps("demo.pak", arc, "a member's header is damaged");
 }
 
+// unar checks no RAR 4 header's CRC: with the first member's packed size
+// damaged it reads on from the wrong place, finds no further member and
+// exits 0. The run fails, the archive kept.
+TEST_F(LegacyTest, Rar4HeaderWithAWrongCrcFails) {
+  SKIP_WITHOUT("unar bsdtar script", "unar libarchive-tools bsdutils");
+  std::string rar = rar_archive(kRarTree, 0, true);
+  // The signature, the main header and the first member's CRC, type, flags
+  // and size.
+  constexpr size_t kPacked = 7 + 13 + 7;
+  rar[kPacked] = static_cast<char>(rar[kPacked] ^ 0x55);
+  expect_fails_and_keeps("demo.rar", rar, "demo.rar: a header is damaged");
+}
+
 // A set whose last volume is cut short fails, and -u keeps every volume.
 TEST_F(LegacyTest, SetWithItsLastVolumeCutShortFails) {
   SKIP_WITHOUT("unar", "unar");
