@@ -703,6 +703,19 @@ TEST_F(LegacyTest, Rar4HeaderWithAWrongCrcFails) {
   expect_fails_and_keeps("demo.rar", rar, "demo.rar: a header is damaged");
 }
 
+// bsdtar checks no CRC of a RAR 5 member stored as it is: one whose bytes
+// are damaged comes out so and the run would succeed. It fails, naming the
+// member, the archive kept.
+TEST_F(LegacyTest, Rar5StoredMemberWithAWrongCrcFails) {
+  SKIP_WITHOUT("unar lsar bsdtar script", "unar libarchive-tools bsdutils");
+  std::string rar = rar5_archive(as_rar5(kRarTree));
+  const size_t at = rar.find("gamma");
+  ASSERT_NE(at, std::string::npos);
+  rar[at] = 'G';
+  expect_fails_and_keeps("demo.rar", rar,
+                         "demo.rar: sub/c.txt... Checksum failed!");
+}
+
 // A set whose last volume is cut short fails, and -u keeps every volume.
 TEST_F(LegacyTest, SetWithItsLastVolumeCutShortFails) {
   SKIP_WITHOUT("unar", "unar");
