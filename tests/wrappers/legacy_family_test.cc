@@ -1285,6 +1285,21 @@ TEST_F(LegacyTest, LhaMethodsBsdtarLacksGoToLhasa) {
   expect_extracts({ "pmarc.lzh" }, "pmarc/", kTree);
 }
 
+// lhasa stops without a word at a header whose CRC is wrong, having
+// extracted what came before (nothing, at the first, which plix would call
+// an empty archive): the run fails, the archive kept.
+TEST_F(LegacyTest, LhaHeaderWithAWrongCrcFailsThroughLhasa) {
+  SKIP_WITHOUT("lhasa script", "lhasa bsdutils");
+  for (const char* name : { "a.txt", "with space.txt" }) {
+    SCOPED_TRACE(name);
+    std::string lzh = lzh_archive(kLzhTree, 'M', "-pm0-");
+    const size_t at = lzh.find(name);
+    ASSERT_NE(at, std::string::npos);
+    lzh[at] = 'X';
+    expect_fails_and_keeps("pmarc.lzh", lzh, "pmarc.lzh: a header is damaged");
+  }
+}
+
 // Each wrapper goes on to its next tool when the first is not installed:
 // RAR 5 to unar without bsdtar, RAR 4 to bsdtar without unar, LHA to lhasa
 // without bsdtar, ARC to nomarch without unar. PATH holds
