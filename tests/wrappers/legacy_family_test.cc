@@ -1618,19 +1618,26 @@ TEST_F(LegacyTest, HostileNamesStayInside) {
 
 // What unace lets pass without failing fails the run, the archive kept,
 // with a terminal and without: a header with a wrong CRC (unace stops
-// there), a file it cannot create (its folder is a file) and an encrypted
-// member, which neither unace nor unar decrypts, PLIX_PASSWORD or not.
+// there, saying only that the archive is broken), a file it cannot create (its
+// folder is a file) and an encrypted member, which neither unace nor unar
+// decrypts, PLIX_PASSWORD or not.
 TEST_F(LegacyTest, AceMembersUnaceLeavesOutFailTheRun) {
   SKIP_WITHOUT("unace script", "unace bsdutils");
   std::string broken = ace_archive(kRarTree);
   const size_t second = broken.find("sub") - 35;  // the directory's header
   broken[second] = static_cast<char>(broken[second] ^ 1);
+  // The last file's header, damaged to say that the file goes on from a
+  // previous volume (flag 0x1000), which the count of files leaves out.
+  std::string continued = ace_archive(kRarTree);
+  const size_t last = continued.find("with space") - 35;
+  continued[last + 6] = static_cast<char>(continued[last + 6] ^ 0x10);
   const struct {
     const char* label;
     std::string bytes;
     const char* said;
   } rows[] = {
     { "wrong CRC", broken, "demo.ace: unace extracted 1 of its 3 files\n" },
+    { "wrong CRC, no file", continued, "demo.ace: a header is damaged\n" },
     { "folder is a file",
       ace_archive({ { "sub", "file", S_IFREG | 0644 },
                     { "sub\\c.txt", "gamma", S_IFREG | 0644 },
