@@ -596,6 +596,36 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
   }
 }
 
+// unar reads many formats beside the one named: an archive of another
+// format under the name of RAR (also a set's, a comic book's) or StuffIt
+// fails and stays, and so does a RAR 4 signature followed by what unar
+// reads as an empty archive with encrypted headers.
+TEST_F(LegacyTest, OtherFormatsUnderTheseNamesFail) {
+  SKIP_WITHOUT("unar bsdtar zip script", "unar libarchive-tools zip bsdutils");
+  const std::string zip = made("zip -qr \"$out\" *", "zip");
+  const std::string garbage =
+      std::string("Rar!\x1a\x07\x00\x00\x00\x26\x80\x00", 12) + noise(200);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* said;
+  } rows[] = {
+    { "demo.rar", zip, "demo.rar: not a RAR archive" },
+    { "demo.rar", alz_archive(rar_names(kRarTree)), "not a RAR archive" },
+    { "demo.rar", sit_archive(kSitTree), "not a RAR archive" },
+    { "demo.rar", garbage, "demo.rar: not a RAR archive" },
+    { "demo.part1.rar", arc_archive(kFlatTree), "not a RAR archive" },
+    { "demo.cbr", lzh_archive(kLzhTree), "demo.cbr: not a RAR archive" },
+    { "demo.cbr", garbage, "not a RAR archive" },
+    { "demo.sit", zip, "demo.sit: not a StuffIt archive" },
+    { "demo.sit", rar_archive(kRarTree, 0, true), "not a StuffIt archive" },
+    { "demo.sit", zoo_archive(kFlatTree), "not a StuffIt archive" },
+  };
+  for (const auto& row : rows) {
+    expect_fails_and_keeps(row.name, row.bytes, row.said);
+  }
+}
+
 TEST_F(LegacyTest, TruncatedArchivesFail) {
   SKIP_WITHOUT("unar bsdtar lhasa arj unace script",
                "unar libarchive-tools lhasa arj unace bsdutils");
@@ -668,6 +698,48 @@ TEST_F(LegacyTest, TruncatedArchivesFail) {
     expect_fails_and_keeps(row.name,
                            row.bytes.substr(0, row.bytes.size() - row.end));
   }
+}
+
+// unar passes over an ARC member whose mark (0x1A) is damaged, without a
+// word, and goes on at the next member: the run fails, the archive kept,
+// on both branches.
+TEST_F(LegacyTest, ArcMemberWithADamagedMarkFails) {
+  SKIP_WITHOUT("unar script", "unar bsdutils");
+  std::string arc = arc_archive(kFlatTree);
+  // The third member's header, after two of 29 bytes and their data.
+  const size_t third =
+      2 * 29 + kFlatTree[0].data.size() + kFlatTree[1].data.size();
+  ASSERT_EQ(arc[third], '\x1a');
+  arc[third] = 'x';
+  expect_fails_and_keeps("demo.arc", arc,
+                         "demo.arc: a member's header is damaged or cut short");
+  expect_fails_and_keeps("demo.pak", arc, "a member's header is damaged");
+}
+
+// unar checks no RAR 4 header's CRC: with the first member's packed size
+// damaged it reads on from the wrong place, finds no further member and
+// exits 0. The run fails, the archive kept.
+TEST_F(LegacyTest, Rar4HeaderWithAWrongCrcFails) {
+  SKIP_WITHOUT("unar bsdtar script", "unar libarchive-tools bsdutils");
+  std::string rar = rar_archive(kRarTree, 0, true);
+  // The signature, the main header and the first member's CRC, type, flags
+  // and size.
+  constexpr size_t kPacked = 7 + 13 + 7;
+  rar[kPacked] = static_cast<char>(rar[kPacked] ^ 0x55);
+  expect_fails_and_keeps("demo.rar", rar, "demo.rar: a header is damaged");
+}
+
+// bsdtar checks no CRC of a RAR 5 member stored as it is: one whose bytes
+// are damaged comes out so and the run would succeed. It fails, naming the
+// member, the archive kept.
+TEST_F(LegacyTest, Rar5StoredMemberWithAWrongCrcFails) {
+  SKIP_WITHOUT("unar lsar bsdtar script", "unar libarchive-tools bsdutils");
+  std::string rar = rar5_archive(as_rar5(kRarTree));
+  const size_t at = rar.find("gamma");
+  ASSERT_NE(at, std::string::npos);
+  rar[at] = 'G';
+  expect_fails_and_keeps("demo.rar", rar,
+                         "demo.rar: sub/c.txt... Checksum failed!");
 }
 
 // A set whose last volume is cut short fails, and -u keeps every volume.
@@ -1379,6 +1451,21 @@ TEST_F(LegacyTest, LhaMethodsBsdtarLacksGoToLhasa) {
   expect_extracts({ "pmarc.lzh" }, "pmarc/", kTree);
 }
 
+// lhasa stops without a word at a header whose CRC is wrong, having
+// extracted what came before (nothing, at the first, which plix would call
+// an empty archive): the run fails, the archive kept.
+TEST_F(LegacyTest, LhaHeaderWithAWrongCrcFailsThroughLhasa) {
+  SKIP_WITHOUT("lhasa script", "lhasa bsdutils");
+  for (const char* name : { "a.txt", "with space.txt" }) {
+    SCOPED_TRACE(name);
+    std::string lzh = lzh_archive(kLzhTree, 'M', "-pm0-");
+    const size_t at = lzh.find(name);
+    ASSERT_NE(at, std::string::npos);
+    lzh[at] = 'X';
+    expect_fails_and_keeps("pmarc.lzh", lzh, "pmarc.lzh: a header is damaged");
+  }
+}
+
 // Each wrapper goes on to its next tool when the first is not installed:
 // RAR 5 to unar without bsdtar, RAR 4 to bsdtar without unar, LHA to lhasa
 // without bsdtar, ARC to nomarch without unar. PATH holds
@@ -1429,12 +1516,13 @@ TEST_F(LegacyTest, ToolsFallBackInTheirOrder) {
 // A RAR 5 archive that bsdtar cannot read (its headers are encrypted) goes
 // to unar, after what bsdtar left is gone, with the password from
 // PLIX_PASSWORD; so does a RAR 4 archive. A stand-in for unar records what
-// it was given and what it found.
+// it was given and what it found, and names the format as unar does.
 TEST_F(LegacyTest, RarPasswordsReachUnar) {
   SKIP_WITHOUT("bsdtar", "libarchive-tools");
   write_file(bin_ + "/unar",
              "#!/bin/sh\nprintf '%s|' \"$@\" >\"$ROOT/args\"\n"
-             "ls -A >>\"$ROOT/args\"\necho out >out.txt\n",
+             "ls -A >>\"$ROOT/args\"\necho out >out.txt\n"
+             "echo 'enc.rar: RAR'\n",
              0755);
   env_["ROOT"] = root_;
   env_["PLIX_PASSWORD"] = "se cret";
@@ -1765,19 +1853,26 @@ TEST_F(LegacyTest, AceSetsComeOutWhole) {
 
 // What unace lets pass without failing fails the run, the archive kept,
 // with a terminal and without: a header with a wrong CRC (unace stops
-// there), a file it cannot create (its folder is a file) and an encrypted
-// member, which neither unace nor unar decrypts, PLIX_PASSWORD or not.
+// there, saying only that the archive is broken), a file it cannot create (its
+// folder is a file) and an encrypted member, which neither unace nor unar
+// decrypts, PLIX_PASSWORD or not.
 TEST_F(LegacyTest, AceMembersUnaceLeavesOutFailTheRun) {
   SKIP_WITHOUT("unace script", "unace bsdutils");
   std::string broken = ace_archive(kRarTree);
   const size_t second = broken.find("sub") - 35;  // the directory's header
   broken[second] = static_cast<char>(broken[second] ^ 1);
+  // The last file's header, damaged to say that the file goes on from a
+  // previous volume (flag 0x1000), which the count of files leaves out.
+  std::string continued = ace_archive(kRarTree);
+  const size_t last = continued.find("with space") - 35;
+  continued[last + 6] = static_cast<char>(continued[last + 6] ^ 0x10);
   const struct {
     const char* label;
     std::string bytes;
     const char* said;
   } rows[] = {
     { "wrong CRC", broken, "demo.ace: unace extracted 1 of its 3 files\n" },
+    { "wrong CRC, no file", continued, "demo.ace: a header is damaged\n" },
     { "folder is a file",
       ace_archive({ { "sub", "file", S_IFREG | 0644 },
                     { "sub\\c.txt", "gamma", S_IFREG | 0644 },

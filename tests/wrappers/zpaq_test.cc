@@ -175,6 +175,22 @@ TEST_F(ZpaqTest, LaterPartAloneFails) {
   expect_extracts({ "part1.zpaq" }, "a.txt", "alpha");
 }
 
+// A journaling block's comment ("SIZE jDC\1") says it is one: damaged
+// there, the block is read by zpaq as a streaming file named like the block,
+// and its update as an archive of that file alone. The run fails, the
+// archive kept.
+TEST_F(ZpaqTest, DamagedJournalingBlockFails) {
+  SKIP_WITHOUT("zpaq script", "zpaq bsdutils");
+  std::string bytes = updated({ kAddTree });
+  // The comment of the last block, the update's index.
+  const size_t at = bytes.rfind(std::string(" jDC\x01", 5));
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 2] = 'd';
+  expect_fails_and_keeps("demo.zpaq", bytes,
+                         "demo.zpaq: a journaling block is damaged: zpaq "
+                         "reads it as a file, jDC");
+}
+
 // Not an archive, not even an empty one; encrypted, the file would begin
 // with random bytes too, so the line says what would open it.
 TEST_F(ZpaqTest, NonArchivesFailAndStay) {

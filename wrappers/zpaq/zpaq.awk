@@ -27,7 +27,17 @@ function member(line, rest) {
   rest = substr(line, 22)
   if (!match(rest, /^ +-?[0-9]+ /)) return 0
   name = substr(rest, RLENGTH + 1)
+  listed_size = substr(rest, 1, RLENGTH) + 0
   return 1
+}
+# A journaling block is named "jDC", its update's date, its kind (c, d, h
+# or i) and its number, and its comment says it is one ("SIZE jDC\1").
+# Where that comment is damaged, zpaq reads the block as a streaming file
+# of unknown size under that name, and the update it belonged to as what
+# it can make of the rest: a whole archive, to it.
+function damaged_block(name) {
+  return listed_size == -1 && length(name) == 28 &&
+    name ~ /^jDC[0-9]+[cdhi][0-9]+$/ && substr(name, 18, 1) ~ /[cdhi]/
 }
 # The name as a path: no empty or "." components, no slash at its end.
 function path(name, parts, n, i, out) {
@@ -104,6 +114,7 @@ state == "entries" {
     listed++
     if (command == "list") {
       check(name)
+      if (damaged_block(name) && !damaged) damaged = name
     } else if (!(versions in update) && index(name, sprintf("%010d/", versions)) == 1) {
       update[versions] = substr(name, 12)
     }
@@ -153,6 +164,8 @@ END {
     verdict = "a member's name holds a line break"
   else if (command == "versions" && (versions in update) && update[versions] ~ /^ \+0 -0 /)
     verdict = "cut short: its last update lists no member"
+  else if (damaged != "")
+    verdict = "a journaling block is damaged: zpaq reads it as a file, " damaged
   else if (refused != "")
     verdict = refused
   else if (twice != "")
