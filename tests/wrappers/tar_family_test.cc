@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wrappers/wrapper_fixture.h"
@@ -470,7 +471,7 @@ std::string ar_header(const std::string& name, std::size_t size) {
 // A static library as GNU ar writes it: a symbol index (named "/") and a
 // table of the names longer than 15 bytes (named "//") come before the
 // objects; bsdtar hands both out as members, which are no files of the
-// library.
+// library, as it does BSD's index.
 TEST_F(WrappersTest, StaticLibrariesComeOutAsTheirObjects) {
   SKIP_WITHOUT("bsdtar", "libarchive-tools");
   const std::string long_name = "a_member_named_past_sixteen.o";
@@ -494,9 +495,20 @@ TEST_F(WrappersTest, StaticLibrariesComeOutAsTheirObjects) {
   ASSERT_EQ(library.size(), first_member);
   library += ar_header("/0", one.size()) + one + (one.size() % 2 ? "\n" : "");
   library += ar_header("b.o/", two.size()) + two;
-  for (const char* name : { "libdemo.a", "libdemo.ar" }) {
+  // BSD's and macOS's form: the index is a member "__.SYMDEF SORTED", and
+  // a long name ("#1/" and its length) comes before the member's data.
+  const std::string padded = long_name + std::string(3, '\0');
+  const std::string bsd = "!<arch>\n" + ar_header("__.SYMDEF SORTED", 8) +
+                          std::string(8, '\0') +
+                          ar_header("#1/" + std::to_string(padded.size()),
+                                    padded.size() + one.size()) +
+                          padded + one + ar_header("b.o", two.size()) + two;
+  for (const auto& [name, bytes] :
+       { std::pair<std::string, std::string>{ "libdemo.a", library },
+         { "libdemo.ar", library },
+         { "libdemo.a", bsd } }) {
     SCOPED_TRACE(name);
-    write_file(work_ + "/" + name, library);
+    write_file(work_ + "/" + name, bytes);
     expect_extracts({ "-u", name }, "libdemo/",
                     long_name + "=first object\nb.o=second\n");
     remove_all(work_ + "/libdemo");
