@@ -812,7 +812,9 @@ TEST_F(ZipFaultTest, InstallerPackagesWithoutTheirCabinetFail) {
                         " && msiinfo export \"$out\" Media >../Media.idt && "
                         "sed -i 's/#demo[.]cab//' ../Media.idt && "
                         "msibuild \"$out\" -i ../Media.idt",
-                    "./demo.msi: msiextract wrote 0 of its 3 files\n");
+                    "./demo.msi: msiextract wrote 0 of its 3 files (the "
+                    "others lie outside the package, or share a path with "
+                    "one written)\n");
 }
 
 // A compiled help file (made by chmcmd of Free Pascal) comes out as its
