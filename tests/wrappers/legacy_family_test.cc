@@ -1930,5 +1930,26 @@ TEST_F(LegacyTest, CompactProResourceForksComeOutBesideTheirData) {
   }
 }
 
+// A Compact Pro file with both forks has one CRC over the two, which unar
+// does not check: a byte changed in either fork fails the run, naming the
+// file, the archive kept.
+TEST_F(LegacyTest, CompactProForksThatMissTheirCrcFailTheRun) {
+  SKIP_WITHOUT("unar script gzip", "unar bsdutils gzip");
+  const std::string bytes = cpt_archive(kSitTree, "resource");
+  const struct {
+    std::string fork, member;
+  } cases[] = { { "alpha", "a.txt" },
+                { "resource", "a.txt" },
+                { "gamma", "sub/c.txt" } };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fork);
+    std::string damaged = bytes;
+    damaged[damaged.find(c.fork) + 1] ^= 1;
+    expect_fails_and_keeps("demo.cpt", damaged,
+                           "demo.cpt: " + c.member +
+                               ": damaged: its forks do not match their CRC\n");
+  }
+}
+
 }  // namespace
 }  // namespace plix_test
