@@ -823,6 +823,70 @@ TEST_F(WrappersTest, CpioHeaderFormsExtractExactly) {
   }
 }
 
+// bsdtar stops at the first cpio trailer and GNU tar at the first end
+// blocks, so the later parts of archives joined end to end would be lost
+// without a word and -u would remove them. An initrd is an uncompressed
+// cpio of early microcode followed by a compressed one. Both parts hold
+// "." and sub, as directories that may come twice.
+TEST_F(WrappersTest, ArchivesJoinedEndToEnd) {
+  SKIP_WITHOUT("cpio gzip zstd xz tar bsdtar",
+               "cpio gzip zstd xz-utils tar libarchive-tools");
+  make_dir(root_ + "/two");
+  make_dir(root_ + "/two/sub");
+  write_file(root_ + "/two/b.txt", "bravo");
+  write_file(root_ + "/two/sub/d.txt", "delta");
+  const std::string both =
+      "a.txt=alpha\nb.txt=bravo\nsub/\nsub/c.txt=gamma\nsub/d.txt=delta\n"
+      "with space.txt=with space\n";
+  const struct {
+    const char* name;
+    const char* first;   // how src_ is archived
+    const char* second;  // how ../two is, joined after it
+  } whole[] = {
+    { "demo.cpio", "cpio --quiet -o -H newc", "cpio --quiet -o -H newc" },
+    { "demo.cpio", "cpio --quiet -o -H odc", "cpio --quiet -o -H newc" },
+    { "demo.cpio", "cpio --quiet -o -H bin", "cpio --quiet -o -H bin | xz" },
+    { "demo.cpio", "cpio --quiet -o -H newc",
+      "cpio --quiet -o -H newc | gzip" },
+    { "demo.cpio", "cpio --quiet -o -H newc",
+      "cpio --quiet -o -H newc | zstd -q" },
+    // A writer's blocks of 5,120 bytes pad the first with more zeros.
+    { "demo.cpio", "cpio --quiet -o -H newc -B",
+      "cpio --quiet -o -H newc | gzip" },
+  };
+  for (const auto& row : whole) {
+    SCOPED_TRACE(std::string(row.first) + ", then " + row.second);
+    sh(src_,
+       std::string("find . | ") + row.first + " >\"$out\" && cd ../two && " +
+           "find . | " + row.second + " >>\"$out\"",
+       work_ + "/" + row.name);
+    expect_extracts({ "-u", row.name }, "demo/", both);
+    EXPECT_EQ(names(work_), "demo\n");
+    remove_all(work_ + "/demo");
+  }
+
+  const failing_row failing[] = {
+    { "demo.tar", "tar -cf \"$out\" * && tar -cf - -C ../two . >>\"$out\"",
+      "demo.tar: data follows the end of the archive\n" },
+    { "demo.cbt", "tar -cf \"$out\" * && echo more >>\"$out\"",
+      "demo.cbt: data follows the end of the archive\n" },
+    { "demo.cpio",
+      "find . | cpio --quiet -o -H newc >\"$out\" && echo more >>\"$out\"",
+      "demo.cpio: data follows the end of the archive\n" },
+    { "demo.cpio",
+      "find . | cpio --quiet -o -H newc >\"$out\" && echo more | gzip "
+      ">>\"$out\"",
+      "demo.cpio: data follows the end of the archive\n" },
+    { "demo.cpio",
+      "find . | cpio --quiet -o -H newc >\"$out\" && "
+      "find . | cpio --quiet -o -H odc | gzip >>\"$out\"",
+      "demo.cpio: two members are named a.txt\n" },
+  };
+  for (const auto& row : failing) {
+    expect_made_fails(row.name, row.make, row.said);
+  }
+}
+
 // One layer comes off, named by the stem: a name gzip stored is not used,
 // and a gzip inside stays a gzip, as gzip -d gives it.
 TEST_F(WrappersTest, GzipStreamTakesOneLayerAndTheStem) {
