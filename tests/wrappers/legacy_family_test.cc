@@ -700,6 +700,39 @@ TEST_F(LegacyTest, TruncatedArchivesFail) {
   }
 }
 
+// arj reads on past the end of a copy cut inside a member's data: six
+// bytes into this member, packed by method 1, it loops forever. The
+// headers are walked first, so the run fails before arj starts.
+TEST_F(LegacyTest, ArjCutInsideAMemberFailsBeforeArjRuns) {
+  SKIP_WITHOUT("arj seq script", "arj coreutils bsdutils");
+  const struct {
+    const char* method;
+    size_t into;  // bytes of the member's data kept
+  } rows[] = { { "-m1", 6 }, { "-m1", 300 }, { "-m0", 700 } };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.method);
+    const std::string out = root_ + "/b" + row.method + ".arj";
+    sh(src_,
+       std::string("seq 1 400 >b.txt && arj a -y -e ") + row.method +
+           " \"$out\" b.txt >/dev/null",
+       out);
+    const std::string bytes = read_file(out);
+    // Each header: 0x60 0xEA, the basic header's size, the basic header,
+    // its CRC-32 and no extended header (a size of 0).
+    const auto header_end = [&bytes](size_t at) {
+      return at + 4 +
+             (static_cast<unsigned char>(bytes[at + 2]) |
+              static_cast<unsigned char>(bytes[at + 3]) << 8) +
+             4 + 2;
+    };
+    const size_t data = header_end(header_end(0));
+    ASSERT_LT(data + row.into, bytes.size());
+    expect_fails_and_keeps(
+        "demo.arj", bytes.substr(0, data + row.into),
+        "demo.arj: cut short: the archive's end is missing\n");
+  }
+}
+
 // unar passes over an ARC member whose mark (0x1A) is damaged, without a
 // word, and goes on at the next member: the run fails, the archive kept,
 // on both branches.
@@ -801,6 +834,9 @@ TEST_F(LegacyTest, ArjSetsComeOutWhole) {
      work_);
   const run_result r = plix({ "-c", "-u", "demo.arj" });
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "demo.a01: cut short: the archive's end is missing\n"
+            "plix: could not extract archive: demo.arj\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(names(work_), "demo.a01\ndemo.a02\ndemo.arj\n");
 }

@@ -704,7 +704,7 @@ TEST_F(ZipFaultTest, SelfExtractingArjComesOutWhole) {
     remove_all(work_ + "/demo");
   }
   expect_fails_and_keeps("demo.exe", bytes.substr(0, bytes.size() - 1),
-                         "Can't read file or unexpected end of file");
+                         "demo.exe: cut short: the archive's end is missing\n");
   expect_fails_and_keeps("demo.exe", bytes.substr(0, 530));
 }
 
