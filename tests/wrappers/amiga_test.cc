@@ -381,6 +381,9 @@ TEST_F(AmigaTest, NonArchivesFailAndStay) {
   }
   expect_fails_and_keeps("page.adf", std::string(901120, '<'),
                          "page.adf: not an AmigaDOS disk");
+  // The walk's messages name the archive as it is, backslashes and all.
+  expect_fails_and_keeps("page\\tab.adf", std::string(901120, '<'),
+                         "page\\tab.adf: not an AmigaDOS disk");
   expect_fails_and_keeps("page.dms", "<html>", "page.dms: not a DMS archive");
   // A DMS header whose CRC is wrong.
   std::string bad = dms_of(disk(kDisk));

@@ -16,7 +16,12 @@
 # character set), the path in UTF-8. Otherwise it prints why it fails and
 # exits 2 when the image holds no AmigaDOS file system at all, 1 when the
 # one it holds is damaged.
-# Needs LC_ALL=C, so that %c writes bytes.
+# Needs LC_ALL=C, so that %c writes bytes. The archive's name comes in the
+# environment (archive), since awk -v would read backslashes in it as escapes.
+
+BEGIN {
+  archive = ENVIRON["archive"]
+}
 
 function fail(why) {
   printf "%s: %s\n", archive, why
