@@ -762,6 +762,64 @@ TEST_F(LegacyTest, Rar4HeaderWithAWrongCrcFails) {
   expect_fails_and_keeps("demo.rar", rar, "demo.rar: a header is damaged");
 }
 
+// Neither tool checks a RAR 5 header's CRC: with one bit of a header
+// flipped, a member was lost, renamed or made a directory, or nothing came
+// out, and the run succeeded. The headers are walked first: the run fails
+// naming the header, the archive (a comic book, a set's volume) kept.
+TEST_F(LegacyTest, Rar5HeaderWithAWrongCrcFails) {
+  SKIP_WITHOUT("bsdtar unar script", "libarchive-tools unar bsdutils");
+  const std::string rar = rar5_archive(as_rar5(kRarTree));
+  // The main header follows the signature; the first member's header, at
+  // byte 16, holds its CRC, size, type, flags, data size, file flags, ...
+  constexpr size_t kMain = 8;
+  constexpr size_t kFirst = 16;
+  const size_t name = rar.find("a.txt");
+  ASSERT_NE(name, std::string::npos);
+  const struct {
+    size_t at;
+    char bit;
+    size_t header;
+  } rows[] = {
+    { kMain + 4, 0x04, kMain },    // main header's size: nothing came out
+    { kFirst + 5, 0x01, kFirst },  // type 3, a service header: a.txt lost
+    { kFirst + 8, 0x01, kFirst },  // file flag 1: a.txt a directory
+    { name, 0x02, kFirst },        // c.txt for a.txt
+  };
+  for (const char* archive : { "demo.rar", "demo.cbr" }) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.at);
+      std::string bytes = rar;
+      bytes[row.at] = static_cast<char>(bytes[row.at] ^ row.bit);
+      expect_fails_and_keeps(archive, bytes,
+                             std::string(archive) + ": the header at byte " +
+                                 std::to_string(row.header) +
+                                 " is damaged: its CRC-32 does not match\n");
+    }
+  }
+  expect_fails_and_keeps("demo.rar", rar + "x",
+                         "demo.rar: data follows the archive's end at byte " +
+                             std::to_string(rar.size()) + "\n");
+
+  // In a set's second volume, after its main header (volume number 1).
+  const std::vector<rar_member> one(kRarTree.begin(), kRarTree.begin() + 2);
+  const std::vector<rar_member> two(kRarTree.begin() + 2, kRarTree.end());
+  const std::string first = rar5_archive(as_rar5(one), 0, false);
+  std::string second = rar5_archive(as_rar5(two), 1, true);
+  const size_t header = 8 + 4 + 1 + static_cast<unsigned char>(second[12]);
+  second[second.find("c.txt")] = 'd';
+  write_file(work_ + "/demo.part1.rar", first);
+  write_file(work_ + "/demo.part2.rar", second);
+  const run_result r = plix({ "-c", "-u", "demo.part1.rar" });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "demo.part2.rar: the header at byte " +
+                       std::to_string(header) +
+                       " is damaged: its CRC-32 does not match\n"
+                       "plix: could not extract archive: demo.part1.rar\n");
+  EXPECT_EQ(names(work_), "demo.part1.rar\ndemo.part2.rar\n");
+  EXPECT_TRUE(read_file(work_ + "/demo.part2.rar") == second);
+}
+
 // bsdtar checks no CRC of a RAR 5 member stored as it is: one whose bytes
 // are damaged comes out so and the run would succeed. It fails, naming the
 // member, the archive kept.
