@@ -820,6 +820,62 @@ TEST_F(LegacyTest, Rar5HeaderWithAWrongCrcFails) {
   EXPECT_TRUE(read_file(work_ + "/demo.part2.rar") == second);
 }
 
+// A set's volumes are checked as a single archive is: a RAR 4 volume with
+// a damaged header (a member renamed, through unar) and a RAR 5 set with
+// a damaged member stored as it is (through bsdtar) came out so, and the
+// run succeeded. It fails, naming the volume or member, and -u keeps the
+// volumes.
+TEST_F(LegacyTest, SetVolumesAreCheckedAsSingleArchivesAre) {
+  SKIP_WITHOUT("unar lsar bsdtar", "unar libarchive-tools");
+  const std::vector<rar_member> one(kRarTree.begin(), kRarTree.begin() + 2);
+  const std::vector<rar_member> two(kRarTree.begin() + 2, kRarTree.end());
+  const auto damaged = [](std::string bytes, const std::string& what) {
+    bytes[bytes.find(what)] ^= 0x01;
+    return bytes;
+  };
+  const std::string rar4_two = damaged(rar_archive(two, 0x11, true), "sub");
+  const struct {
+    std::vector<std::string> names;
+    std::vector<std::string> volumes;
+    const char* said;
+  } rows[] = {
+    { { "demo.part1.rar", "demo.part2.rar" },
+      { rar_archive(one, 0x111, false), rar4_two },
+      "demo.part2.rar: a header is damaged: bsdtar: Header CRC error\n" },
+    { { "demo.rar", "demo.r00" },
+      { rar_archive(one, 0x101, false),
+        damaged(rar_archive(two, 0x01, true), "sub") },
+      "demo.r00: a header is damaged: bsdtar: Header CRC error\n" },
+    { { "demo.part1.rar", "demo.part2.rar" },
+      { rar5_archive(as_rar5(one), 0, false),
+        damaged(rar5_archive(as_rar5(two), 1, true), "gamma") },
+      "demo.part1.rar: sub/c.txt... Checksum failed!\n" },
+    { { "demo.rar", "demo.r00" },
+      { damaged(rar5_archive(as_rar5(one), 0, false), "alpha"),
+        rar5_archive(as_rar5(two), 1, true) },
+      "demo.rar: a.txt... Checksum failed!\n" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.said);
+    for (size_t i = 0; i < row.names.size(); ++i) {
+      write_file(work_ + "/" + row.names[i], row.volumes[i]);
+    }
+    const run_result r = plix({ "-c", "-u", row.names[1] });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err,
+        row.said + ("plix: could not extract archive: " + row.names[1] + "\n"));
+    std::vector<std::string> kept = row.names;
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names(work_), kept[0] + "\n" + kept[1] + "\n");
+    for (size_t i = 0; i < row.names.size(); ++i) {
+      EXPECT_TRUE(read_file(work_ + "/" + row.names[i]) == row.volumes[i]);
+      unlink((work_ + "/" + row.names[i]).c_str());
+    }
+  }
+}
+
 // bsdtar checks no CRC of a RAR 5 member stored as it is: one whose bytes
 // are damaged comes out so and the run would succeed. It fails, naming the
 // member, the archive kept.
