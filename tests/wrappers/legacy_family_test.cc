@@ -823,8 +823,9 @@ TEST_F(LegacyTest, Rar5HeaderWithAWrongCrcFails) {
 // A set's volumes are checked as a single archive is: a RAR 4 volume with
 // a damaged header (a member renamed, through unar) and a RAR 5 set with
 // a damaged member stored as it is (through bsdtar) came out so, and the
-// run succeeded. It fails, naming the volume or member, and -u keeps the
-// volumes.
+// run succeeded; so did a RAR 5 set whose second volume says it is the
+// last, without the third's members. It fails, naming the volume or
+// member, and -u keeps the volumes.
 TEST_F(LegacyTest, SetVolumesAreCheckedAsSingleArchivesAre) {
   SKIP_WITHOUT("unar lsar bsdtar", "unar libarchive-tools");
   const std::vector<rar_member> one(kRarTree.begin(), kRarTree.begin() + 2);
@@ -854,6 +855,11 @@ TEST_F(LegacyTest, SetVolumesAreCheckedAsSingleArchivesAre) {
       { damaged(rar5_archive(as_rar5(one), 0, false), "alpha"),
         rar5_archive(as_rar5(two), 1, true) },
       "demo.rar: a.txt... Checksum failed!\n" },
+    { { "demo.part1.rar", "demo.part2.rar", "demo.part3.rar" },
+      { rar5_archive(as_rar5(one), 0, false),
+        rar5_archive(as_rar5({ two[0] }), 1, true),
+        rar5_archive(as_rar5({ two[1] }), 2, true) },
+      "demo.part2.rar: ends its set, which goes on beyond it\n" },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.said);
@@ -866,9 +872,13 @@ TEST_F(LegacyTest, SetVolumesAreCheckedAsSingleArchivesAre) {
     EXPECT_EQ(
         r.err,
         row.said + ("plix: could not extract archive: " + row.names[1] + "\n"));
-    std::vector<std::string> kept = row.names;
-    std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(names(work_), kept[0] + "\n" + kept[1] + "\n");
+    std::vector<std::string> sorted = row.names;
+    std::sort(sorted.begin(), sorted.end());
+    std::string kept;
+    for (const std::string& name : sorted) {
+      kept += name + "\n";
+    }
+    EXPECT_EQ(names(work_), kept);
     for (size_t i = 0; i < row.names.size(); ++i) {
       EXPECT_TRUE(read_file(work_ + "/" + row.names[i]) == row.volumes[i]);
       unlink((work_ + "/" + row.names[i]).c_str());

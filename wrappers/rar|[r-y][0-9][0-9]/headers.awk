@@ -1,6 +1,7 @@
 # Walks the RAR 5 headers of the file on descriptor 3, where RAR 5's
 # signature begins at byte "at" (0 unless given), from the signature to
-# the end-of-archive header, which must end the file, and checks each
+# the end-of-archive header, which must end the file and say whether a
+# further volume follows (where "more" is 1) or not, and checks each
 # header's CRC-32: neither unar nor bsdtar
 # checks it, and a damaged size, name or flag loses or changes members
 # without a word. Says what is wrong, naming the archive (from the
@@ -128,6 +129,7 @@ BEGIN {
   }
   window = 65536
   at += 0
+  more += 0
   if (!have(at, 8))
     exit 0
   for (p = 0; p < 8; p++)
@@ -181,6 +183,15 @@ BEGIN {
     # headers lie close together.
     window = data > 65536 ? 4096 : 65536
     if (type == 5) {
+      # Its flag 1 says that a further volume follows, as it must in every
+      # volume of a set but the last ("more" set): at the end of a single
+      # archive it is the first volume of a set whose others are missing.
+      if (!number(next_ + extra, end, 10))
+        damaged("its flags are cut short")
+      if (value % 2 != more % 2 && !more)
+        fail("cut short: the archive's end is missing")
+      if (value % 2 != more % 2)
+        fail("ends its set, which goes on beyond it")
       if (have(at, 1))
         fail("data follows the archive's end at byte " at)
       exit 0
