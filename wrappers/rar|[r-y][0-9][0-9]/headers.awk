@@ -7,8 +7,9 @@
 # without a word. Says what is wrong, naming the archive (from the
 # environment's archive, as names-once.awk takes it), and exits 1.
 # Headers that are encrypted (the archive's first header of type 4) cannot
-# be walked and are left to the tool, and so is a file that does not
-# begin as RAR 5 there.
+# be walked and are left to the tool; a file that does not begin as RAR 5
+# there exits 2. With find set, the archive is looked for behind a
+# program, below.
 #
 # Each header: the CRC-32 of what follows up to its end, its size (a number
 # of 7-bit groups, low first, of at most 3 bytes), then its type, flags,
@@ -81,6 +82,42 @@ function crc32(from, to, c0, c1, c2, c3, p, i) {
     (255 - c3) * 16777216
 }
 
+function le32(p) {
+  return byte(p) + byte(p + 1) * 256 + byte(p + 2) * 65536 + \
+    byte(p + 3) * 16777216
+}
+
+# True where a RAR 5 main header (or encryption header) whose CRC is right
+# begins at p.
+function rar5_main(p, size, start) {
+  if (!have(p, 7) || !number(p + 4, p + 7, 3) || value < 2)
+    return 0
+  size = value
+  start = next_
+  if (!have(p, start + size - p) || crc32(p + 4, start + size) != le32(p))
+    return 0
+  return number(start, start + size, 10) && (value == 1 || value == 4)
+}
+
+# True where a RAR 4 main header whose CRC (the low half of a CRC-32 of
+# what follows it) is right begins at p: type 0x73, flags and size.
+function rar4_main(p, size) {
+  if (!have(p, 13) || byte(p + 2) != 115)
+    return 0
+  size = byte(p + 5) + byte(p + 6) * 256
+  if (size < 7 || !have(p, size))
+    return 0
+  return crc32(p + 2, p + size) % 65536 == byte(p) + byte(p + 1) * 256
+}
+
+# The walk is over and found nothing wrong; with find set, says where the
+# archive begins.
+function done() {
+  if (find)
+    print "5 " origin
+  exit 0
+}
+
 function fail(what) {
   print ENVIRON["archive"] ": " what > "/dev/stderr"
   failed = 1
@@ -130,12 +167,36 @@ BEGIN {
   window = 65536
   at += 0
   more += 0
+  if (find) {
+    # Behind a self-extracting program: the first signature at a multiple
+    # of 16 bytes (as the program's size is, and where bsdtar looks too)
+    # in the first 4 MiB that a main header with a right CRC follows, as
+    # the program may hold the signature's bytes itself. A RAR 4 archive
+    # found so is only said to be there (its headers bsdtar lists).
+    for (p = 0; p < 4194304; p += 16) {
+      if (!have(p, 8))
+        exit 2
+      if (byte(p) != 82 || byte(p + 1) != 97 || byte(p + 2) != 114 || \
+          byte(p + 3) != 33 || byte(p + 4) != 26 || byte(p + 5) != 7)
+        continue
+      if (byte(p + 6) == 1 && byte(p + 7) == 0 && rar5_main(p + 8))
+        break
+      if (byte(p + 6) == 0 && rar4_main(p + 7)) {
+        print "4 " p
+        exit 0
+      }
+    }
+    if (p >= 4194304)
+      exit 2
+    at = p
+  }
+  origin = at
   if (!have(at, 8))
-    exit 0
+    exit 2
   for (p = 0; p < 8; p++)
     signature = signature " " byte(at + p)
   if (signature != " 82 97 114 33 26 7 1 0")
-    exit 0
+    exit 2
   at += 8
   first = 1
   for (;;) {
@@ -174,7 +235,7 @@ BEGIN {
     if (next_ + extra > end)
       damaged("its extra area runs past its end")
     if (first && type == 4)
-      exit 0
+      done()
     if (first && type != 1)
       damaged("the archive's first header is not its main header")
     first = 0
@@ -194,7 +255,7 @@ BEGIN {
         fail("ends its set, which goes on beyond it")
       if (have(at, 1))
         fail("data follows the archive's end at byte " at)
-      exit 0
+      done()
     }
   }
 }
