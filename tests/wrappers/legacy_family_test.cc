@@ -886,6 +886,51 @@ TEST_F(LegacyTest, SetVolumesAreCheckedAsSingleArchivesAre) {
   }
 }
 
+// A RAR archive behind a Windows program failed, as Debian's 7-Zip reads
+// no RAR (and unar finds no RAR 5 there): it comes out through the RAR
+// wrapper, RAR 5 and RAR 4 alike, though the program holds RAR 5's
+// signature itself, and fails where a RAR archive would.
+TEST_F(LegacyTest, RarBehindAProgramComesOutWithItsChecks) {
+  SKIP_WITHOUT("7zz bsdtar unar lsar script",
+               "7zip libarchive-tools unar bsdutils");
+  const std::string stub = program_stub();
+  std::string holding = stub;
+  holding.replace(0x1f0, 8, std::string("Rar!\x1a\x07\x01\x00", 8));
+  const std::string rar5 = rar5_archive(as_rar5(kRarTree));
+  const std::string rar4 = rar_archive(kRarTree, 0, true);
+  for (const std::string& bytes :
+       { stub + rar5, stub + rar4, holding + rar5, holding + rar4 }) {
+    write_file(work_ + "/demo.exe", bytes);
+    expect_extracts({ "demo.exe" }, "demo/", kTree);
+    EXPECT_TRUE(read_file(work_ + "/demo.exe") == bytes);
+    remove_all(work_ + "/demo");
+  }
+  std::string renamed = rar5;
+  renamed[renamed.find("a.txt")] = 'c';
+  std::string damaged = rar5;
+  damaged[damaged.find("gamma")] = 'G';
+  std::string header4 = rar4;
+  header4[header4.find("sub\\c")] = 't';
+  const struct {
+    std::string bytes;
+    std::string said;
+  } rows[] = {
+    { stub + renamed, "demo.exe: the header at byte " +
+                          std::to_string(stub.size() + 16) +
+                          " is damaged: its CRC-32 does not match\n" },
+    { stub + damaged, "demo.exe: sub/c.txt... Checksum failed!\n" },
+    { stub + header4,
+      "demo.exe: a header is damaged: bsdtar: Header CRC error\n" },
+    { stub + rar5.substr(0, rar5.size() - 1),
+      "demo.exe: cut short: the archive's end is missing\n" },
+    { stub + rar4.substr(0, rar4.size() - 1),
+      "demo.exe: cut short: the archive's end is missing\n" },
+  };
+  for (const auto& row : rows) {
+    expect_fails_and_keeps("demo.exe", row.bytes, row.said);
+  }
+}
+
 // bsdtar checks no CRC of a RAR 5 member stored as it is: one whose bytes
 // are damaged comes out so and the run would succeed. It fails, naming the
 // member, the archive kept.
