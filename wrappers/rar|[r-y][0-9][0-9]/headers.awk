@@ -33,12 +33,18 @@ function have(from, count, wanted, command, line) {
   base = from
   held = 0
   split_line = -1
-  command = "od -An -v -tu1 -w16 -j " from " -N " wanted " /dev/fd/3 2>/dev/null"
+  command = "od -An -v -tu1 -w16 -j " whole(from) " -N " wanted \
+    " /dev/fd/3 2>/dev/null"
   while ((command | getline line) > 0)
     held += split(lines[held / 16] = line, words, " ")
   close(command)
   at_end = held < wanted
   return from + count <= base + held
+}
+
+# A number as its digits: awk writes one past 2^31 as 3e+09.
+function whole(n) {
+  return sprintf("%.0f", n)
 }
 
 function byte(p, line) {
@@ -114,7 +120,7 @@ function rar4_main(p, size) {
 # archive begins.
 function done() {
   if (find)
-    print "5 " origin
+    print "5 " whole(origin)
   exit 0
 }
 
@@ -125,7 +131,7 @@ function fail(what) {
 }
 
 function damaged(why) {
-  fail("the header at byte " header " is damaged: " why)
+  fail("the header at byte " whole(header) " is damaged: " why)
 }
 
 BEGIN {
@@ -254,7 +260,7 @@ BEGIN {
       if (value % 2 != more % 2)
         fail("ends its set, which goes on beyond it")
       if (have(at, 1))
-        fail("data follows the archive's end at byte " at)
+        fail("data follows the archive's end at byte " whole(at))
       done()
     }
   }
