@@ -2,10 +2,10 @@
 # signature begins at byte "at" (0 unless given), from the signature to
 # the end-of-archive header, which must end the file and say whether a
 # further volume follows (where "more" is 1) or not, and checks each
-# header's CRC-32: neither unar nor bsdtar
-# checks it, and a damaged size, name or flag loses or changes members
-# without a word. Says what is wrong, naming the archive (from the
-# environment's archive, as names-once.awk takes it), and exits 1.
+# header's CRC-32: neither unar nor bsdtar checks it, and a damaged size,
+# name or flag loses or changes members without a word. Says what is
+# wrong, naming the archive (from the environment's archive, as
+# names-once.awk takes it), and exits 1.
 # Headers that are encrypted (the archive's first header of type 4) cannot
 # be walked and are left to the tool; a file that does not begin as RAR 5
 # there exits 2. With find set, the archive is looked for behind a
@@ -126,7 +126,6 @@ function done() {
 
 function fail(what) {
   print ENVIRON["archive"] ": " what > "/dev/stderr"
-  failed = 1
   exit 1
 }
 
@@ -218,8 +217,7 @@ BEGIN {
       damaged("its size is out of range")
     if (!have(at, end - at))
       fail("cut short: the archive's end is missing")
-    if (crc32(at + 4, end) != byte(at) + byte(at + 1) * 256 + \
-        byte(at + 2) * 65536 + byte(at + 3) * 16777216)
+    if (crc32(at + 4, end) != le32(at))
       damaged("its CRC-32 does not match")
     if (!number(start, end, 10))
       damaged("its type is cut short")
@@ -253,7 +251,8 @@ BEGIN {
       # Its flag 1 says that a further volume follows, as it must in every
       # volume of a set but the last ("more" set): at the end of a single
       # archive it is the first volume of a set whose others are missing.
-      if (!number(next_ + extra, end, 10))
+      # (The extra area comes last.)
+      if (!number(next_, end - extra, 10))
         damaged("its flags are cut short")
       if (value % 2 != more % 2 && !more)
         fail("cut short: the archive's end is missing")
