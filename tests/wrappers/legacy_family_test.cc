@@ -762,6 +762,175 @@ TEST_F(LegacyTest, Rar4HeaderWithAWrongCrcFails) {
   expect_fails_and_keeps("demo.rar", rar, "demo.rar: a header is damaged");
 }
 
+// Neither tool checks a RAR 5 header's CRC: with one bit of a header
+// flipped, a member was lost, renamed or made a directory, or nothing came
+// out, and the run succeeded. The headers are walked first: the run fails
+// naming the header, the archive (a comic book, a set's volume) kept.
+TEST_F(LegacyTest, Rar5HeaderWithAWrongCrcFails) {
+  SKIP_WITHOUT("bsdtar unar script", "libarchive-tools unar bsdutils");
+  const std::string rar = rar5_archive(as_rar5(kRarTree));
+  // The main header follows the signature; the first member's header, at
+  // byte 16, holds its CRC, size, type, flags, data size, file flags, ...
+  constexpr size_t kMain = 8;
+  constexpr size_t kFirst = 16;
+  const size_t name = rar.find("a.txt");
+  ASSERT_NE(name, std::string::npos);
+  const struct {
+    size_t at;
+    char bit;
+    size_t header;
+  } rows[] = {
+    { kMain + 4, 0x04, kMain },    // main header's size: nothing came out
+    { kFirst + 5, 0x01, kFirst },  // type 3, a service header: a.txt lost
+    { kFirst + 8, 0x01, kFirst },  // file flag 1: a.txt a directory
+    { name, 0x02, kFirst },        // c.txt for a.txt
+  };
+  for (const char* archive : { "demo.rar", "demo.cbr" }) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.at);
+      std::string bytes = rar;
+      bytes[row.at] = static_cast<char>(bytes[row.at] ^ row.bit);
+      expect_fails_and_keeps(archive, bytes,
+                             std::string(archive) + ": the header at byte " +
+                                 std::to_string(row.header) +
+                                 " is damaged: its CRC-32 does not match\n");
+    }
+  }
+  expect_fails_and_keeps("demo.rar", rar + "x",
+                         "demo.rar: data follows the archive's end at byte " +
+                             std::to_string(rar.size()) + "\n");
+
+  // In a set's second volume, after its main header (volume number 1).
+  const std::vector<rar_member> one(kRarTree.begin(), kRarTree.begin() + 2);
+  const std::vector<rar_member> two(kRarTree.begin() + 2, kRarTree.end());
+  const std::string first = rar5_archive(as_rar5(one), 0, false);
+  std::string second = rar5_archive(as_rar5(two), 1, true);
+  const size_t header = 8 + 4 + 1 + static_cast<unsigned char>(second[12]);
+  second[second.find("c.txt")] = 'd';
+  write_file(work_ + "/demo.part1.rar", first);
+  write_file(work_ + "/demo.part2.rar", second);
+  const run_result r = plix({ "-c", "-u", "demo.part1.rar" });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "demo.part2.rar: the header at byte " +
+                       std::to_string(header) +
+                       " is damaged: its CRC-32 does not match\n"
+                       "plix: could not extract archive: demo.part1.rar\n");
+  EXPECT_EQ(names(work_), "demo.part1.rar\ndemo.part2.rar\n");
+  EXPECT_TRUE(read_file(work_ + "/demo.part2.rar") == second);
+}
+
+// A set's volumes are checked as a single archive is: a RAR 4 volume with
+// a damaged header (a member renamed, through unar) and a RAR 5 set with
+// a damaged member stored as it is (through bsdtar) came out so, and the
+// run succeeded; so did a RAR 5 set whose second volume says it is the
+// last, without the third's members. It fails, naming the volume or
+// member, and -u keeps the volumes.
+TEST_F(LegacyTest, SetVolumesAreCheckedAsSingleArchivesAre) {
+  SKIP_WITHOUT("unar lsar bsdtar", "unar libarchive-tools");
+  const std::vector<rar_member> one(kRarTree.begin(), kRarTree.begin() + 2);
+  const std::vector<rar_member> two(kRarTree.begin() + 2, kRarTree.end());
+  const auto damaged = [](std::string bytes, const std::string& what) {
+    bytes[bytes.find(what)] ^= 0x01;
+    return bytes;
+  };
+  const std::string rar4_two = damaged(rar_archive(two, 0x11, true), "sub");
+  const struct {
+    std::vector<std::string> names;
+    std::vector<std::string> volumes;
+    const char* said;
+  } rows[] = {
+    { { "demo.part1.rar", "demo.part2.rar" },
+      { rar_archive(one, 0x111, false), rar4_two },
+      "demo.part2.rar: a header is damaged: bsdtar: Header CRC error\n" },
+    { { "demo.rar", "demo.r00" },
+      { rar_archive(one, 0x101, false),
+        damaged(rar_archive(two, 0x01, true), "sub") },
+      "demo.r00: a header is damaged: bsdtar: Header CRC error\n" },
+    { { "demo.part1.rar", "demo.part2.rar" },
+      { rar5_archive(as_rar5(one), 0, false),
+        damaged(rar5_archive(as_rar5(two), 1, true), "gamma") },
+      "demo.part1.rar: sub/c.txt... Checksum failed!\n" },
+    { { "demo.rar", "demo.r00" },
+      { damaged(rar5_archive(as_rar5(one), 0, false), "alpha"),
+        rar5_archive(as_rar5(two), 1, true) },
+      "demo.rar: a.txt... Checksum failed!\n" },
+    { { "demo.part1.rar", "demo.part2.rar", "demo.part3.rar" },
+      { rar5_archive(as_rar5(one), 0, false),
+        rar5_archive(as_rar5({ two[0] }), 1, true),
+        rar5_archive(as_rar5({ two[1] }), 2, true) },
+      "demo.part2.rar: ends its set, which goes on beyond it\n" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.said);
+    for (size_t i = 0; i < row.names.size(); ++i) {
+      write_file(work_ + "/" + row.names[i], row.volumes[i]);
+    }
+    const run_result r = plix({ "-c", "-u", row.names[1] });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err,
+        row.said + ("plix: could not extract archive: " + row.names[1] + "\n"));
+    std::vector<std::string> sorted = row.names;
+    std::sort(sorted.begin(), sorted.end());
+    std::string kept;
+    for (const std::string& name : sorted) {
+      kept += name + "\n";
+    }
+    EXPECT_EQ(names(work_), kept);
+    for (size_t i = 0; i < row.names.size(); ++i) {
+      EXPECT_TRUE(read_file(work_ + "/" + row.names[i]) == row.volumes[i]);
+      unlink((work_ + "/" + row.names[i]).c_str());
+    }
+  }
+}
+
+// A RAR archive behind a Windows program failed, as Debian's 7-Zip reads
+// no RAR (and unar finds no RAR 5 there): it comes out through the RAR
+// wrapper, RAR 5 and RAR 4 alike, though the program holds RAR 5's
+// signature itself, and fails where a RAR archive would.
+TEST_F(LegacyTest, RarBehindAProgramComesOutWithItsChecks) {
+  SKIP_WITHOUT("7zz bsdtar unar lsar script",
+               "7zip libarchive-tools unar bsdutils");
+  const std::string stub = program_stub();
+  std::string holding = stub;
+  holding.replace(0x1f0, 8, std::string("Rar!\x1a\x07\x01\x00", 8));
+  const std::string rar5 = rar5_archive(as_rar5(kRarTree));
+  const std::string rar4 = rar_archive(kRarTree, 0, true);
+  for (const std::string& bytes :
+       { stub + rar5, stub + rar4, holding + rar5, holding + rar4 }) {
+    write_file(work_ + "/demo.exe", bytes);
+    expect_extracts({ "demo.exe" }, "demo/", kTree);
+    EXPECT_TRUE(read_file(work_ + "/demo.exe") == bytes);
+    remove_all(work_ + "/demo");
+  }
+  std::string renamed = rar5;
+  renamed[renamed.find("a.txt")] = 'c';
+  std::string damaged = rar5;
+  damaged[damaged.find("gamma")] = 'G';
+  std::string header4 = rar4;
+  header4[header4.find("sub\\c")] = 't';
+  const struct {
+    std::string bytes;
+    std::string said;
+  } rows[] = {
+    { stub + renamed, "demo.exe: the header at byte " +
+                          std::to_string(stub.size() + 16) +
+                          " is damaged: its CRC-32 does not match\n" },
+    { stub + damaged, "demo.exe: sub/c.txt... Checksum failed!\n" },
+    { stub + header4,
+      "demo.exe: a header is damaged: bsdtar: Header CRC error\n" },
+    { stub + rar5.substr(0, rar5.size() - 1),
+      "demo.exe: cut short: the archive's end is missing\n" },
+    { stub + rar4.substr(0, rar4.size() - 1),
+      "demo.exe: cut short: the archive's end is missing\n" },
+  };
+  for (const auto& row : rows) {
+    expect_fails_and_keeps("demo.exe", row.bytes, row.said);
+  }
+}
+
 // bsdtar checks no CRC of a RAR 5 member stored as it is: one whose bytes
 // are damaged comes out so and the run would succeed. It fails, naming the
 // member, the archive kept.

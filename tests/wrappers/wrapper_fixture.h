@@ -125,6 +125,24 @@ inline void put(std::string& out, uint32_t value, int bytes) {
   }
 }
 
+// The smallest Windows program header: the MS-DOS header pointing at the
+// PE signature, a file header for i386 and an empty optional header, in
+// 512 bytes. A self-extracting archive's program goes before its data so.
+inline std::string program_stub() {
+  std::string stub(512, '\0');
+  stub.replace(0, 2, "MZ");
+  stub[0x3c] = 0x40;  // where the PE header lies
+  std::string pe("PE\0\0", 4);
+  put(pe, 0x14c, 2);  // i386
+  put(pe, 0, 2);      // no sections
+  put(pe, 0, 12);     // time, symbols
+  put(pe, 0xe0, 2);   // the optional header's size
+  put(pe, 0x102, 2);  // executable, 32-bit
+  put(pe, 0x10b, 2);  // PE32
+  stub.replace(0x40, pe.size(), pe);
+  return stub;
+}
+
 // One block: the CRC of everything after it, then the rest.
 inline std::string rar_block(const std::string& rest) {
   std::string block;
