@@ -907,7 +907,8 @@ std::string block_table(uint64_t first, uint64_t sectors, uint64_t end,
 // (the first given zlib-compressed, the rest stored), then the property
 // list that names the partitions and their block tables, then the
 // 512-byte trailer that points at both.
-std::string disk_image(const std::string& volume, const std::string& first) {
+std::string disk_image(const std::string& volume, const std::string& first,
+                       const std::string& scheme = "DOS_FAT_16") {
   constexpr uint64_t kChunk = 2048;
   const uint64_t sectors = volume.size() / 512;
   std::string fork = first;
@@ -932,7 +933,7 @@ std::string disk_image(const std::string& volume, const std::string& first) {
       partition(
           "Protective Master Boot Record (MBR : 0)", -1,
           block_table(0, 1, fork.size(), { { 2, 0, 1, fork.size(), 0 } })) +
-      partition("disk image (DOS_FAT_16 : 1)", 0,
+      partition("disk image (" + scheme + " : 1)", 0,
                 block_table(1, sectors, fork.size(), chunks)) +
       "</array></dict></dict>\n</plist>\n";
   std::string trailer = "koly";
@@ -954,6 +955,237 @@ std::string disk_image(const std::string& volume, const std::string& first) {
   put_be(trailer, sectors + 1, 8);
   trailer.append(12, '\0');
   return fork + plist + trailer;
+}
+
+// One entry of an HFS+ volume's catalog.
+struct hfs_entry {
+  uint32_t id;       // its catalog node ID
+  uint32_t parent;   // its folder's
+  std::string name;  // UTF-8, as the catalog holds it (decomposed)
+  bool folder = false;
+  std::string data = "";                    // a file's data fork
+  std::string resource = "";                // and its resource fork
+  std::string type = std::string(4, '\0');  // a file's type and creator
+  std::string creator = std::string(4, '\0');
+  uint16_t mode = 0;     // 0: a folder's 040755, a file's 0100644
+  uint32_t special = 0;  // a link's node number, a node's count of links
+};
+
+// name in UTF-16 big-endian, as HFS+ stores it, its length first.
+std::string hfs_name(const std::string& utf8) {
+  std::string units;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const int more = c < 0x80 ? 0 : c < 0xE0 ? 1 : 2;
+    uint32_t point = more == 0 ? c : c & (more == 1 ? 0x1F : 0x0F);
+    for (int k = 1; k <= more; ++k) {
+      point = point << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += 1 + more;
+    put_be(units, point, 2);
+  }
+  std::string out;
+  put_be(out, units.size() / 2, 2);
+  return out + units;
+}
+
+// A B-tree node: its descriptor (kind, height), records and their offsets.
+std::string btree_node(uint32_t size, int kind, int height,
+                       const std::vector<std::string>& records) {
+  std::string node;
+  put_be(node, 0, 8);  // no next or previous node
+  node += static_cast<char>(kind);
+  node += static_cast<char>(height);
+  put_be(node, records.size(), 2);
+  put_be(node, 0, 2);
+  std::vector<uint32_t> offsets;
+  for (const std::string& record : records) {
+    offsets.push_back(node.size());
+    node += record;
+  }
+  offsets.push_back(node.size());
+  node.resize(size - 2 * offsets.size(), '\0');
+  for (size_t i = offsets.size(); i-- > 0;) {
+    put_be(node, offsets[i], 2);
+  }
+  return node;
+}
+
+// A B-tree's header node: one leaf (node 1) or none, and a map of its nodes
+// in use.
+std::string btree_header(uint32_t node_size, uint32_t nodes, uint32_t leaves,
+                         uint16_t max_key, uint8_t compare, uint32_t flags) {
+  std::string header;
+  put_be(header, nodes > 1 ? 1 : 0, 2);  // depth
+  put_be(header, nodes > 1 ? 1 : 0, 4);  // root
+  put_be(header, leaves, 4);
+  put_be(header, nodes > 1 ? 1 : 0, 4);  // first leaf
+  put_be(header, nodes > 1 ? 1 : 0, 4);  // last leaf
+  put_be(header, node_size, 2);
+  put_be(header, max_key, 2);
+  put_be(header, nodes, 4);
+  put_be(header, 0, 4);  // free nodes
+  put_be(header, 0, 2);
+  put_be(header, node_size, 4);  // clump size
+  header += '\0';                // a hierarchical tree
+  header += static_cast<char>(compare);
+  put_be(header, flags, 4);
+  header.append(64, '\0');
+  std::string map(node_size - 14 - 106 - 128 - 8, '\0');
+  map[0] = static_cast<char>(nodes > 1 ? 0xC0 : 0x80);
+  return btree_node(node_size, 1, 0, { header, std::string(128, '\0'), map });
+}
+
+// A fork's size and extent: blocks from start on.
+std::string hfs_fork(uint64_t size, uint32_t start, uint32_t blocks) {
+  std::string fork;
+  put_be(fork, size, 8);
+  put_be(fork, 0, 4);
+  put_be(fork, blocks, 4);
+  put_be(fork, blocks ? start : 0, 4);
+  put_be(fork, blocks, 4);
+  fork.append(56, '\0');
+  return fork;
+}
+
+// An HFS+ volume of 2 MiB (blocks of 4,096 bytes) holding entries below its
+// root folder (node 2, named demo), written from Apple's description of the
+// format since no free tool writes one: the volume header, an allocation
+// file, an empty extents tree, a catalog of one leaf, then the forks. With
+// journal set, the volume is journaled, its journal the file .journal
+// that .journal_info_block locates, both at the top as macOS makes them.
+std::string hfs_plus_volume(std::vector<hfs_entry> entries, bool journal) {
+  constexpr uint32_t kBlock = 4096, kBlocks = 512, kNode = 8192;
+  constexpr uint32_t kDate = 0xE0000000;  // in 2023
+  // The header, the bitmap, the extents tree and the catalog come first.
+  constexpr uint32_t kCatalog = 3, kFirst = kCatalog + 2 * kNode / kBlock;
+  uint32_t next = kFirst;
+  uint32_t last_id = 15;
+  if (journal) {
+    // The info block's forks are the first laid out, the journal's next.
+    std::string info;
+    put_be(info, 1, 4);  // the journal lies in this volume
+    info.append(32, '\0');
+    put_be(info, (kFirst + 1) * uint64_t{ kBlock }, 8);
+    put_be(info, kBlock, 8);
+    std::string journal_header;
+    put_be(journal_header, 0x4A4E4C78, 4);
+    put_be(journal_header, 0x12345678, 4);
+    entries.insert(entries.begin(),
+                   { { 16, 2, ".journal_info_block", false, info },
+                     { 17, 2, ".journal", false,
+                       journal_header + std::string(kBlock - 8, '\0') } });
+    entries[0].mode = entries[1].mode = 0100400;
+  }
+  entries.insert(entries.begin(), { 2, 1, "demo", true });
+  entries[0].mode = 040755;
+  std::string forks(kFirst * kBlock, '\0');
+  std::vector<std::pair<std::string, std::string>> records;  // by key
+  uint32_t files = 0, folders = 0;
+  for (hfs_entry& e : entries) {
+    last_id = std::max(last_id, e.id);
+    const std::string name = hfs_name(e.name);
+    std::string key;
+    put_be(key, 4 + name.size(), 2);
+    put_be(key, e.parent, 4);
+    key += name;
+    uint32_t valence = 0;
+    for (const hfs_entry& child : entries) {
+      valence += child.parent == e.id ? 1 : 0;
+    }
+    std::string record;
+    put_be(record, e.folder ? 1 : 2, 2);
+    put_be(record, e.folder ? 0 : 2, 2);  // a file's thread exists
+    put_be(record, valence, 4);
+    put_be(record, e.id, 4);
+    for (int date = 0; date < 5; ++date) {
+      put_be(record, kDate, 4);
+    }
+    put_be(record, 501, 4);  // owner
+    put_be(record, 20, 4);   // group
+    put_be(record, 0, 2);
+    put_be(record, e.mode ? e.mode : e.folder ? 040755 : 0100644, 2);
+    put_be(record, e.special, 4);
+    if (e.folder) {
+      record.append(32, '\0');
+    } else {
+      record += e.type + e.creator;
+      record.append(24, '\0');
+    }
+    put_be(record, 0, 8);  // text encoding
+    if (!e.folder) {
+      for (const std::string* fork : { &e.data, &e.resource }) {
+        const uint32_t blocks = (fork->size() + kBlock - 1) / kBlock;
+        record += hfs_fork(fork->size(), next, blocks);
+        forks += *fork;
+        forks.resize((next + blocks) * kBlock, '\0');
+        next += blocks;
+      }
+    }
+    if (e.id != 2) {
+      ++(e.folder ? folders : files);
+    }
+    records.emplace_back(key, record);
+    std::string thread_key;
+    put_be(thread_key, 6, 2);
+    put_be(thread_key, e.id, 4);
+    put_be(thread_key, 0, 2);
+    std::string thread;
+    put_be(thread, e.folder ? 3 : 4, 2);
+    put_be(thread, 0, 2);
+    put_be(thread, e.parent, 4);
+    thread += name;
+    records.emplace_back(thread_key, thread);
+  }
+  // Keys order by folder, then name (here all of one case).
+  std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    return a.first.substr(2, 4) + a.first.substr(8) <
+           b.first.substr(2, 4) + b.first.substr(8);
+  });
+  std::vector<std::string> leaf;
+  for (const auto& [key, record] : records) {
+    leaf.push_back(key + record);
+  }
+  const std::string catalog =
+      btree_header(kNode, 2, records.size(), 516, 0xCF, 6) +
+      btree_node(kNode, -1, 1, leaf);
+  forks.replace(kCatalog * kBlock, catalog.size(), catalog);
+  forks.replace(2 * kBlock, kBlock, btree_header(kBlock, 1, 0, 10, 0, 2));
+  forks.resize(kBlocks * kBlock, '\0');
+  std::string bitmap(kBlock, '\0');
+  for (uint32_t b = 0; b < next; ++b) {
+    bitmap[b / 8] = static_cast<char>(bitmap[b / 8] | 0x80 >> (b % 8));
+  }
+  bitmap[(kBlocks - 1) / 8] = static_cast<char>(bitmap[(kBlocks - 1) / 8] | 1);
+  forks.replace(kBlock, kBlock, bitmap);
+  std::string header = "H+";
+  put_be(header, 4, 2);
+  put_be(header, 0x100 | (journal ? 0x2000 : 0), 4);  // unmounted cleanly
+  header += journal ? "HFSJ" : "10.0";
+  put_be(header, journal ? kFirst : 0, 4);
+  for (int date = 0; date < 4; ++date) {
+    put_be(header, kDate, 4);
+  }
+  put_be(header, files, 4);
+  put_be(header, folders, 4);
+  put_be(header, kBlock, 4);
+  put_be(header, kBlocks, 4);
+  put_be(header, kBlocks - next - 1, 4);
+  put_be(header, next, 4);
+  put_be(header, kBlock, 4);
+  put_be(header, kBlock, 4);
+  put_be(header, last_id + 1, 4);
+  put_be(header, 1, 4);  // write count
+  put_be(header, 1, 8);  // MacRoman names only
+  header.append(32, '\0');
+  header += hfs_fork(kBlock, 1, 1);  // allocation file
+  header += hfs_fork(kBlock, 2, 1);  // extents
+  header += hfs_fork(2 * kNode, kCatalog, kFirst - kCatalog);
+  header += hfs_fork(0, 0, 0);  // no attributes
+  header += hfs_fork(0, 0, 0);  // no startup file
+  forks.replace(1024, header.size(), header);
+  forks.replace(forks.size() - 1024, header.size(), header);
+  return forks;
 }
 
 // Disk images come out as the files of the volume inside them, whether
@@ -984,6 +1216,15 @@ class DiskImageTest : public ZipFaultTest {
     disk.replace(446, entry.size(), entry);
     disk.replace(510, 2, "\x55\xaa");
     return disk + volume + std::string(1024 * 512, '\0');
+  }
+
+  // An HFS+ volume of entries in a compressed disk image (its first MiB
+  // compressed by pigz).
+  std::string hfs_image(const std::vector<hfs_entry>& entries, bool journal) {
+    const std::string volume = hfs_plus_volume(entries, journal);
+    write_file(root_ + "/first", volume.substr(0, 1024 * 1024));
+    sh(root_, "pigz -z -c first >\"$out\"", root_ + "/first.zz");
+    return disk_image(volume, read_file(root_ + "/first.zz"), "Apple_HFS");
   }
 
   void expect_image(const std::string& name, const std::string& bytes) {
@@ -1073,6 +1314,105 @@ TEST_F(DiskImageTest, NtfsVolumesComeOutWithoutTheirMetadata) {
   expect_member_named_like_archive(
       "demo.vhd", read_file(root_ + "/made.vhd"), "demo",
       "a.txt=alpha\ndemo.vhd=inner\nwith space.txt=with space\n");
+}
+
+// The files of an HFS+ volume as macOS writes them: a resource fork, a
+// name decomposed as HFS+ stores names, a symbolic link (a file of type
+// slnk holding its target), and with links set one file under two names
+// (each a file of type hlnk that names the indirect node holding the data,
+// in the hidden folder of hard links). Every volume also holds the hidden
+// folder for links to folders.
+std::vector<hfs_entry> mac_files(bool links) {
+  const std::string none(4, '\0');
+  std::vector<hfs_entry> entries = {
+    { 20, 2, "a.txt", false, "alpha" },
+    { 21, 2, "sub", true },
+    { 22, 21, "c.txt", false, "gamma" },
+    { 23, 2, "cafe\xcc\x81.txt", false, "accent" },
+    { 24, 2, "to-a", false, "a.txt", "", "slnk", "rhap", 0120755 },
+    { 25, 2, std::string("\0\0\0\0HFS+ Private Data", 21), true },
+    { 29, 2, "with-rsrc", false, "data fork", "resource fork", "TEXT", "ttxt" },
+    { 30, 2, ".HFS+ Private Directory Data\r", true },
+    { 31, 2, "demo.dmg", false, "inner" },
+  };
+  entries[5].mode = 040000;
+  entries[7].mode = 041555;
+  if (links) {
+    entries.push_back(
+        { 26, 25, "iNode26", false, "shared", "", none, none, 0, 2 });
+    entries.push_back(
+        { 27, 2, "first.txt", false, "", "", "hlnk", "hfs+", 0, 26 });
+    entries.push_back(
+        { 28, 21, "second.txt", false, "", "", "hlnk", "hfs+", 0, 26 });
+  }
+  return entries;
+}
+
+// An HFS+ volume comes out as a Mac shows its files: each hard link as a
+// file with the link's data, a symbolic link as one, a resource fork left
+// out; not the hidden folders that hold the links' data, nor, on a
+// journaled volume, the journal's files, though a file named .journal of
+// a volume without a journal is one of its files.
+TEST_F(DiskImageTest, HfsPlusVolumesComeOutAsAMacShowsThem) {
+  SKIP_WITHOUT("pigz 7zz", "pigz 7zip");
+  const std::string files =
+      "cafe\xcc\x81.txt=accent\n"
+      "demo.dmg=inner\n";
+  const std::string linked = "first.txt=shared\n";
+  const std::string rest =
+      "sub/\n"
+      "sub/c.txt=gamma\n";
+  const std::string after = "to-a -> a.txt\nwith-rsrc=data fork\n";
+  const struct {
+    const char* label;
+    bool journal;
+    bool links;
+    bool own_journal;  // a file .journal of its own at the top
+    std::string expected;
+  } rows[] = {
+    { "journaled, hard links", true, true, false,
+      "a.txt=alpha\n" + files + linked + rest + "sub/second.txt=shared\n" +
+          after },
+    { "journaled", true, false, false, "a.txt=alpha\n" + files + rest + after },
+    { "a file .journal, no journal", false, true, true,
+      ".journal=mine\na.txt=alpha\n" + files + linked + rest +
+          "sub/second.txt=shared\n" + after },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::vector<hfs_entry> entries = mac_files(row.links);
+    if (row.own_journal) {
+      entries.push_back({ 40, 2, ".journal", false, "mine" });
+    }
+    expect_member_named_like_archive(
+        "demo.dmg", hfs_image(entries, row.journal), "demo", row.expected);
+  }
+}
+
+// What 7-Zip cannot make whole fails: a hard link whose data the volume
+// lacks, and a link to a folder (which Time Machine makes).
+TEST_F(DiskImageTest, HfsPlusLinksWithoutTheirDataFail) {
+  SKIP_WITHOUT("pigz 7zz", "pigz 7zip");
+  const std::string none(4, '\0');
+  std::vector<hfs_entry> lost = mac_files(true);
+  lost.back().special = 99;
+  std::vector<hfs_entry> folder = mac_files(false);
+  folder.push_back({ 41, 30, "dir_41", true });
+  folder.push_back({ 42, 41, "kept", false, "kept" });
+  folder.push_back({ 43, 2, "linked", false, "", "", "fdrp", "MACS", 0, 41 });
+  const struct {
+    const std::vector<hfs_entry>& entries;
+    const char* said;
+  } rows[] = {
+    { lost,
+      "./demo.dmg: the hard link demo/sub/second.txt lacks its data "
+      "(iNode99)\n" },
+    { folder,
+      "./demo.dmg: holds links to folders, which 7-Zip does not resolve\n" },
+  };
+  for (const auto& row : rows) {
+    expect_fails_and_keeps("demo.dmg", hfs_image(row.entries, true), row.said);
+  }
 }
 
 // A disk that holds no file system 7-Zip reads (here random bytes) comes
