@@ -1350,12 +1350,14 @@ std::vector<hfs_entry> mac_files(bool links) {
 
 // An HFS+ volume comes out as a Mac shows its files: each hard link as a
 // file with the link's data, a symbolic link as one, a resource fork left
-// out; not the hidden folders that hold the links' data, nor, on a
-// journaled volume, the journal's files, though a file named .journal of
-// a volume without a journal is one of its files.
+// out; not the hidden folders that hold the links' data (and the files
+// deleted while open), nor, on a journaled volume, the journal's files,
+// though a file named .journal of a volume without a journal is one of its
+// files.
 TEST_F(DiskImageTest, HfsPlusVolumesComeOutAsAMacShowsThem) {
   SKIP_WITHOUT("pigz 7zz", "pigz 7zip");
   const std::string files =
+      "a.txt=alpha\n"
       "cafe\xcc\x81.txt=accent\n"
       "demo.dmg=inner\n";
   const std::string linked = "first.txt=shared\n";
@@ -1363,27 +1365,35 @@ TEST_F(DiskImageTest, HfsPlusVolumesComeOutAsAMacShowsThem) {
       "sub/\n"
       "sub/c.txt=gamma\n";
   const std::string after = "to-a -> a.txt\nwith-rsrc=data fork\n";
+  const std::string second = "sub/second.txt=shared\n";
   const struct {
     const char* label;
     bool journal;
     bool links;
-    bool own_journal;  // a file .journal of its own at the top
+    std::vector<hfs_entry> more;
     std::string expected;
   } rows[] = {
-    { "journaled, hard links", true, true, false,
-      "a.txt=alpha\n" + files + linked + rest + "sub/second.txt=shared\n" +
-          after },
-    { "journaled", true, false, false, "a.txt=alpha\n" + files + rest + after },
-    { "a file .journal, no journal", false, true, true,
-      ".journal=mine\na.txt=alpha\n" + files + linked + rest +
-          "sub/second.txt=shared\n" + after },
+    { "journaled, hard links",
+      true,
+      true,
+      {},
+      files + linked + rest + second + after },
+    { "journaled", true, false, {}, files + rest + after },
+    { "a file deleted while open",
+      true,
+      false,
+      { { 40, 25, "temp40", false, "gone" } },
+      files + rest + after },
+    { "a file .journal, no journal",
+      false,
+      true,
+      { { 40, 2, ".journal", false, "mine" } },
+      ".journal=mine\n" + files + linked + rest + second + after },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     std::vector<hfs_entry> entries = mac_files(row.links);
-    if (row.own_journal) {
-      entries.push_back({ 40, 2, ".journal", false, "mine" });
-    }
+    entries.insert(entries.end(), row.more.begin(), row.more.end());
     expect_member_named_like_archive(
         "demo.dmg", hfs_image(entries, row.journal), "demo", row.expected);
   }
