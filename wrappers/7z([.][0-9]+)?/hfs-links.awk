@@ -47,32 +47,34 @@ function name(at, units, i, c, low, out, private) {
   }
   return out
 }
-# The records of the node just read, kept by the node that holds them.
-function leaf(number, count, i, at, key, parent, units, type, id, kind) {
+# The folders and links among the records of the node just read, kept by
+# the node that holds them.
+function leaf(number, count, i, at, key, record, type, kind) {
   next_node[number] = be32(0)
   count = be16(10)
   for (i = 0; i < count; i++) {
     at = be16(size - 2 * (i + 1))
     key = be16(at)
-    parent = be32(at + 2)
-    units = be16(at + 6)
-    type = be16(at + 2 + key)
-    if (type != 1 && type != 2) continue
-    id = be32(at + 2 + key + 8)
-    records++
-    held[records] = number
-    ids[records] = id
-    parents[records] = parent
-    names[records] = name(at + 8, units)
+    record = at + 2 + key
+    type = be16(record)
     kind = ""
     if (type == 2) {
-      at += 2 + key
-      kind = sprintf("%c%c%c%c%c%c%c%c", node[at + 48], node[at + 49],
-        node[at + 50], node[at + 51], node[at + 52], node[at + 53],
-        node[at + 54], node[at + 55])
-      if (kind == "hlnk" "hfs+") kinds[records] = "file"
-      else if (kind == "fdrp" "MACS") kinds[records] = "folder"
-      targets[records] = be32(at + 44)
+      kind = sprintf("%c%c%c%c%c%c%c%c", node[record + 48],
+        node[record + 49], node[record + 50], node[record + 51],
+        node[record + 52], node[record + 53], node[record + 54],
+        node[record + 55])
+      if (kind == "hlnk" "hfs+") kind = "file"
+      else if (kind == "fdrp" "MACS") kind = "folder"
+      else continue
+    } else if (type != 1) continue
+    records++
+    held[records] = number
+    ids[records] = be32(record + 8)
+    parents[records] = be32(at + 2)
+    names[records] = name(at + 8, be16(at + 6))
+    if (kind != "") {
+      kinds[records] = kind
+      targets[records] = be32(record + 44)
     }
   }
 }
@@ -101,7 +103,7 @@ END {
     chained[n] = 1
   }
   for (r = 1; r <= records; r++) {
-    if (!(held[r] in chained)) continue
+    if (!(held[r] in chained) || r in kinds) continue
     folder_parent[ids[r]] = parents[r]
     folder_name[ids[r]] = names[r]
   }
