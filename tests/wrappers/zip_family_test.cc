@@ -525,7 +525,8 @@ TEST_F(ZipFaultTest, PasswordFromTheEnvironmentNeverOnACommandLine) {
 
 // An image comes out as its richest file system holds it: Rock Ridge
 // directories that ISO 9660 had to relocate back in their place, zisofs
-// files inflated, and UDF names where ISO 9660 has only short ones.
+// files inflated, UDF names where ISO 9660 has only short ones, and a disc
+// for Macs too as its ISO 9660 side.
 TEST_F(ZipFaultTest, ImagesComeOutAsTheirFileSystemsHoldThem) {
   SKIP_WITHOUT("genisoimage xorriso bsdtar 7zz",
                "genisoimage xorriso libarchive-tools 7zip");
@@ -543,6 +544,10 @@ TEST_F(ZipFaultTest, ImagesComeOutAsTheirFileSystemsHoldThem) {
       zisofs_magic },
     { "UDF beside short ISO 9660 names",
       "genisoimage -quiet -udf -o \"$out\" .", "NSR02" },
+    // Neither tool reads HFS (its volume header at byte 1,024, "BD"):
+    // the ISO 9660 side holds the same files.
+    { "a hybrid of ISO 9660 and HFS",
+      "genisoimage -quiet -hfs -R -J -o \"$out\" .", std::string("\0\0BD", 4) },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
