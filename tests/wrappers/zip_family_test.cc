@@ -994,11 +994,13 @@ std::string hfs_name(const std::string& utf8) {
   return out + units;
 }
 
-// A B-tree node: its descriptor (kind, height), records and their offsets.
-std::string btree_node(uint32_t size, int kind, int height,
-                       const std::vector<std::string>& records) {
+// A B-tree node: its descriptor (the nodes after and before it, its kind
+// and height), records and their offsets.
+std::string btree_node(uint32_t size, uint32_t after, uint32_t before, int kind,
+                       int height, const std::vector<std::string>& records) {
   std::string node;
-  put_be(node, 0, 8);  // no next or previous node
+  put_be(node, after, 4);
+  put_be(node, before, 4);
   node += static_cast<char>(kind);
   node += static_cast<char>(height);
   put_be(node, records.size(), 2);
@@ -1016,29 +1018,42 @@ std::string btree_node(uint32_t size, int kind, int height,
   return node;
 }
 
-// A B-tree's header node: one leaf (node 1) or none, and a map of its nodes
-// in use.
-std::string btree_header(uint32_t node_size, uint32_t nodes, uint32_t leaves,
-                         uint16_t max_key, uint8_t compare, uint32_t flags) {
+// What a B-tree's header node says of it.
+struct btree_shape {
+  uint32_t node_size;
+  uint32_t nodes;  // in the file
+  uint32_t used;   // the first used ones, the header among them
+  uint16_t depth;
+  uint32_t root, records, first, last;  // nodes, and records in its leaves
+  uint16_t max_key;
+  uint8_t compare;
+  uint32_t flags;
+};
+
+// A B-tree's header node, with the map of its nodes in use.
+std::string btree_header(const btree_shape& t) {
   std::string header;
-  put_be(header, nodes > 1 ? 1 : 0, 2);  // depth
-  put_be(header, nodes > 1 ? 1 : 0, 4);  // root
-  put_be(header, leaves, 4);
-  put_be(header, nodes > 1 ? 1 : 0, 4);  // first leaf
-  put_be(header, nodes > 1 ? 1 : 0, 4);  // last leaf
-  put_be(header, node_size, 2);
-  put_be(header, max_key, 2);
-  put_be(header, nodes, 4);
-  put_be(header, 0, 4);  // free nodes
+  put_be(header, t.depth, 2);
+  put_be(header, t.root, 4);
+  put_be(header, t.records, 4);
+  put_be(header, t.first, 4);
+  put_be(header, t.last, 4);
+  put_be(header, t.node_size, 2);
+  put_be(header, t.max_key, 2);
+  put_be(header, t.nodes, 4);
+  put_be(header, t.nodes - t.used, 4);
   put_be(header, 0, 2);
-  put_be(header, node_size, 4);  // clump size
-  header += '\0';                // a hierarchical tree
-  header += static_cast<char>(compare);
-  put_be(header, flags, 4);
+  put_be(header, t.node_size, 4);  // clump size
+  header += '\0';                  // a hierarchical tree
+  header += static_cast<char>(t.compare);
+  put_be(header, t.flags, 4);
   header.append(64, '\0');
-  std::string map(node_size - 14 - 106 - 128 - 8, '\0');
-  map[0] = static_cast<char>(nodes > 1 ? 0xC0 : 0x80);
-  return btree_node(node_size, 1, 0, { header, std::string(128, '\0'), map });
+  std::string map(t.node_size - 14 - 106 - 128 - 8, '\0');
+  for (uint32_t n = 0; n < t.used; ++n) {
+    map[n / 8] = static_cast<char>(map[n / 8] | 0x80 >> (n % 8));
+  }
+  return btree_node(t.node_size, 0, 0, 1, 0,
+                    { header, std::string(128, '\0'), map });
 }
 
 // A fork's size and extent: blocks from start on.
@@ -1055,15 +1070,16 @@ std::string hfs_fork(uint64_t size, uint32_t start, uint32_t blocks) {
 
 // An HFS+ volume of 2 MiB (blocks of 4,096 bytes) holding entries below its
 // root folder (node 2, named demo), written from Apple's description of the
-// format since no free tool writes one: the volume header, an allocation
-// file, an empty extents tree, a catalog of one leaf, then the forks. With
+// format since no free tool writes one (Debian's hfsplus only reads, and
+// no kernel here mounts HFS+): the volume header, an allocation file, an
+// empty extents tree, a catalog of eight nodes, then the forks. With
 // journal set, the volume is journaled, its journal the file .journal
 // that .journal_info_block locates, both at the top as macOS makes them.
 std::string hfs_plus_volume(std::vector<hfs_entry> entries, bool journal) {
-  constexpr uint32_t kBlock = 4096, kBlocks = 512, kNode = 8192;
+  constexpr uint32_t kBlock = 4096, kBlocks = 512, kNode = 4096, kNodes = 8;
   constexpr uint32_t kDate = 0xE0000000;  // in 2023
   // The header, the bitmap, the extents tree and the catalog come first.
-  constexpr uint32_t kCatalog = 3, kFirst = kCatalog + 2 * kNode / kBlock;
+  constexpr uint32_t kCatalog = 3, kFirst = kCatalog + kNodes * kNode / kBlock;
   uint32_t next = kFirst;
   uint32_t last_id = 15;
   if (journal) {
@@ -1147,15 +1163,43 @@ std::string hfs_plus_volume(std::vector<hfs_entry> entries, bool journal) {
     return a.first.substr(2, 4) + a.first.substr(8) <
            b.first.substr(2, 4) + b.first.substr(8);
   });
-  std::vector<std::string> leaf;
+  // As many leaves as the records fill, chained in their keys' order but
+  // written last first, as a tree that grew may lie; then one index node.
+  std::vector<std::vector<std::string>> leaves(1);
+  size_t filled = 14 + 2;
   for (const auto& [key, record] : records) {
-    leaf.push_back(key + record);
+    if (filled + key.size() + record.size() + 2 > kNode) {
+      leaves.emplace_back();
+      filled = 14 + 2;
+    }
+    leaves.back().push_back(key + record);
+    filled += key.size() + record.size() + 2;
   }
-  const std::string catalog =
-      btree_header(kNode, 2, records.size(), 516, 0xCF, 6) +
-      btree_node(kNode, -1, 1, leaf);
+  const auto count = static_cast<uint32_t>(leaves.size());
+  const auto node_of = [count](uint32_t leaf) { return count - leaf; };
+  std::vector<std::string> pointers;
+  std::string catalog(kNodes * kNode, '\0');
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string& first = leaves[i].front();
+    std::string pointer =
+        first.substr(0, 2 + (static_cast<unsigned char>(first[0]) << 8 |
+                             static_cast<unsigned char>(first[1])));
+    put_be(pointer, node_of(i), 4);
+    pointers.push_back(pointer);
+    catalog.replace(node_of(i) * kNode, kNode,
+                    btree_node(kNode, i + 1 < count ? node_of(i + 1) : 0,
+                               i > 0 ? node_of(i - 1) : 0, -1, 1, leaves[i]));
+  }
+  catalog.replace((count + 1) * kNode, kNode,
+                  btree_node(kNode, 0, 0, 0, 2, pointers));
+  catalog.replace(
+      0, kNode,
+      btree_header({ kNode, kNodes, count + 2, 2, count + 1,
+                     static_cast<uint32_t>(records.size()), node_of(0),
+                     node_of(count - 1), 516, 0xCF, 6 }));
   forks.replace(kCatalog * kBlock, catalog.size(), catalog);
-  forks.replace(2 * kBlock, kBlock, btree_header(kBlock, 1, 0, 10, 0, 2));
+  forks.replace(2 * kBlock, kBlock,
+                btree_header({ kBlock, 1, 1, 0, 0, 0, 0, 0, 10, 0, 2 }));
   forks.resize(kBlocks * kBlock, '\0');
   std::string bitmap(kBlock, '\0');
   for (uint32_t b = 0; b < next; ++b) {
@@ -1185,7 +1229,7 @@ std::string hfs_plus_volume(std::vector<hfs_entry> entries, bool journal) {
   header.append(32, '\0');
   header += hfs_fork(kBlock, 1, 1);  // allocation file
   header += hfs_fork(kBlock, 2, 1);  // extents
-  header += hfs_fork(2 * kNode, kCatalog, kFirst - kCatalog);
+  header += hfs_fork(kNodes * kNode, kCatalog, kFirst - kCatalog);
   header += hfs_fork(0, 0, 0);  // no attributes
   header += hfs_fork(0, 0, 0);  // no startup file
   forks.replace(1024, header.size(), header);
