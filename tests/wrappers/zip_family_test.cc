@@ -525,7 +525,8 @@ TEST_F(ZipFaultTest, PasswordFromTheEnvironmentNeverOnACommandLine) {
 
 // An image comes out as its richest file system holds it: Rock Ridge
 // directories that ISO 9660 had to relocate back in their place, zisofs
-// files inflated, and UDF names where ISO 9660 has only short ones.
+// files inflated, UDF names where ISO 9660 has only short ones, and a disc
+// for Macs too as its ISO 9660 side.
 TEST_F(ZipFaultTest, ImagesComeOutAsTheirFileSystemsHoldThem) {
   SKIP_WITHOUT("genisoimage xorriso bsdtar 7zz",
                "genisoimage xorriso libarchive-tools 7zip");
@@ -543,6 +544,10 @@ TEST_F(ZipFaultTest, ImagesComeOutAsTheirFileSystemsHoldThem) {
       zisofs_magic },
     { "UDF beside short ISO 9660 names",
       "genisoimage -quiet -udf -o \"$out\" .", "NSR02" },
+    // Neither tool reads HFS (its volume header at byte 1,024, "BD"):
+    // the ISO 9660 side holds the same files.
+    { "a hybrid of ISO 9660 and HFS",
+      "genisoimage -quiet -hfs -R -J -o \"$out\" .", std::string("\0\0BD", 4) },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -889,7 +894,8 @@ std::string block_table(uint64_t first, uint64_t sectors, uint64_t end,
 // (the first given zlib-compressed, the rest stored), then the property
 // list that names the partitions and their block tables, then the
 // 512-byte trailer that points at both.
-std::string disk_image(const std::string& volume, const std::string& first) {
+std::string disk_image(const std::string& volume, const std::string& first,
+                       const std::string& scheme = "DOS_FAT_16") {
   constexpr uint64_t kChunk = 2048;
   const uint64_t sectors = volume.size() / 512;
   std::string fork = first;
@@ -914,7 +920,7 @@ std::string disk_image(const std::string& volume, const std::string& first) {
       partition(
           "Protective Master Boot Record (MBR : 0)", -1,
           block_table(0, 1, fork.size(), { { 2, 0, 1, fork.size(), 0 } })) +
-      partition("disk image (DOS_FAT_16 : 1)", 0,
+      partition("disk image (" + scheme + " : 1)", 0,
                 block_table(1, sectors, fork.size(), chunks)) +
       "</array></dict></dict>\n</plist>\n";
   std::string trailer = "koly";
@@ -936,6 +942,281 @@ std::string disk_image(const std::string& volume, const std::string& first) {
   put_be(trailer, sectors + 1, 8);
   trailer.append(12, '\0');
   return fork + plist + trailer;
+}
+
+// One entry of an HFS+ volume's catalog.
+struct hfs_entry {
+  uint32_t id;       // its catalog node ID
+  uint32_t parent;   // its folder's
+  std::string name;  // UTF-8, as the catalog holds it (decomposed)
+  bool folder = false;
+  std::string data = "";                    // a file's data fork
+  std::string resource = "";                // and its resource fork
+  std::string type = std::string(4, '\0');  // a file's type and creator
+  std::string creator = std::string(4, '\0');
+  uint16_t mode = 0;     // 0: a folder's 040755, a file's 0100644
+  uint32_t special = 0;  // a link's node number, a node's count of links
+};
+
+// name in UTF-16 big-endian, as HFS+ stores it, its length first.
+std::string hfs_name(const std::string& utf8) {
+  std::string units;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const int more = c < 0x80 ? 0 : c < 0xE0 ? 1 : 2;
+    uint32_t point = more == 0 ? c : c & (more == 1 ? 0x1F : 0x0F);
+    for (int k = 1; k <= more; ++k) {
+      point = point << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += 1 + more;
+    put_be(units, point, 2);
+  }
+  std::string out;
+  put_be(out, units.size() / 2, 2);
+  return out + units;
+}
+
+// A B-tree node: its descriptor (the nodes after and before it, its kind
+// and height), records and their offsets.
+std::string btree_node(uint32_t size, uint32_t after, uint32_t before, int kind,
+                       int height, const std::vector<std::string>& records) {
+  std::string node;
+  put_be(node, after, 4);
+  put_be(node, before, 4);
+  node += static_cast<char>(kind);
+  node += static_cast<char>(height);
+  put_be(node, records.size(), 2);
+  put_be(node, 0, 2);
+  std::vector<uint32_t> offsets;
+  for (const std::string& record : records) {
+    offsets.push_back(node.size());
+    node += record;
+  }
+  offsets.push_back(node.size());
+  node.resize(size - 2 * offsets.size(), '\0');
+  for (size_t i = offsets.size(); i-- > 0;) {
+    put_be(node, offsets[i], 2);
+  }
+  return node;
+}
+
+// What a B-tree's header node says of it.
+struct btree_shape {
+  uint32_t node_size;
+  uint32_t nodes;  // in the file
+  uint32_t used;   // the first used ones, the header among them
+  uint16_t depth;
+  uint32_t root, records, first, last;  // nodes, and records in its leaves
+  uint16_t max_key;
+  uint8_t compare;
+  uint32_t flags;
+};
+
+// A B-tree's header node, with the map of its nodes in use.
+std::string btree_header(const btree_shape& t) {
+  std::string header;
+  put_be(header, t.depth, 2);
+  put_be(header, t.root, 4);
+  put_be(header, t.records, 4);
+  put_be(header, t.first, 4);
+  put_be(header, t.last, 4);
+  put_be(header, t.node_size, 2);
+  put_be(header, t.max_key, 2);
+  put_be(header, t.nodes, 4);
+  put_be(header, t.nodes - t.used, 4);
+  put_be(header, 0, 2);
+  put_be(header, t.node_size, 4);  // clump size
+  header += '\0';                  // a hierarchical tree
+  header += static_cast<char>(t.compare);
+  put_be(header, t.flags, 4);
+  header.append(64, '\0');
+  std::string map(t.node_size - 14 - 106 - 128 - 8, '\0');
+  for (uint32_t n = 0; n < t.used; ++n) {
+    map[n / 8] = static_cast<char>(map[n / 8] | 0x80 >> (n % 8));
+  }
+  return btree_node(t.node_size, 0, 0, 1, 0,
+                    { header, std::string(128, '\0'), map });
+}
+
+// A fork's size and extent: blocks from start on.
+std::string hfs_fork(uint64_t size, uint32_t start, uint32_t blocks) {
+  std::string fork;
+  put_be(fork, size, 8);
+  put_be(fork, 0, 4);
+  put_be(fork, blocks, 4);
+  put_be(fork, blocks ? start : 0, 4);
+  put_be(fork, blocks, 4);
+  fork.append(56, '\0');
+  return fork;
+}
+
+// An HFS+ volume of 2 MiB (blocks of 4,096 bytes) holding entries below its
+// root folder (node 2, named demo), written from Apple's description of the
+// format since no free tool writes one (Debian's hfsplus only reads, and
+// no kernel here mounts HFS+): the volume header, an allocation file, an
+// empty extents tree, a catalog of eight nodes, then the forks. With
+// journal set, the volume is journaled, its journal the file .journal
+// that .journal_info_block locates, both at the top as macOS makes them.
+std::string hfs_plus_volume(std::vector<hfs_entry> entries, bool journal) {
+  constexpr uint32_t kBlock = 4096, kBlocks = 512, kNode = 4096, kNodes = 8;
+  constexpr uint32_t kDate = 0xE0000000;  // in 2023
+  // The header, the bitmap, the extents tree and the catalog come first.
+  constexpr uint32_t kCatalog = 3, kFirst = kCatalog + kNodes * kNode / kBlock;
+  uint32_t next = kFirst;
+  uint32_t last_id = 15;
+  if (journal) {
+    // The info block's forks are the first laid out, the journal's next.
+    std::string info;
+    put_be(info, 1, 4);  // the journal lies in this volume
+    info.append(32, '\0');
+    put_be(info, (kFirst + 1) * uint64_t{ kBlock }, 8);
+    put_be(info, kBlock, 8);
+    std::string journal_header;
+    put_be(journal_header, 0x4A4E4C78, 4);
+    put_be(journal_header, 0x12345678, 4);
+    entries.insert(entries.begin(),
+                   { { 16, 2, ".journal_info_block", false, info },
+                     { 17, 2, ".journal", false,
+                       journal_header + std::string(kBlock - 8, '\0') } });
+    entries[0].mode = entries[1].mode = 0100400;
+  }
+  entries.insert(entries.begin(), { 2, 1, "demo", true });
+  entries[0].mode = 040755;
+  std::string forks(kFirst * kBlock, '\0');
+  std::vector<std::pair<std::string, std::string>> records;  // by key
+  uint32_t files = 0, folders = 0;
+  for (hfs_entry& e : entries) {
+    last_id = std::max(last_id, e.id);
+    const std::string name = hfs_name(e.name);
+    std::string key;
+    put_be(key, 4 + name.size(), 2);
+    put_be(key, e.parent, 4);
+    key += name;
+    uint32_t valence = 0;
+    for (const hfs_entry& child : entries) {
+      valence += child.parent == e.id ? 1 : 0;
+    }
+    std::string record;
+    put_be(record, e.folder ? 1 : 2, 2);
+    put_be(record, e.folder ? 0 : 2, 2);  // a file's thread exists
+    put_be(record, valence, 4);
+    put_be(record, e.id, 4);
+    for (int date = 0; date < 5; ++date) {
+      put_be(record, kDate, 4);
+    }
+    put_be(record, 501, 4);  // owner
+    put_be(record, 20, 4);   // group
+    put_be(record, 0, 2);
+    put_be(record, e.mode ? e.mode : e.folder ? 040755 : 0100644, 2);
+    put_be(record, e.special, 4);
+    if (e.folder) {
+      record.append(32, '\0');
+    } else {
+      record += e.type + e.creator;
+      record.append(24, '\0');
+    }
+    put_be(record, 0, 8);  // text encoding
+    if (!e.folder) {
+      for (const std::string* fork : { &e.data, &e.resource }) {
+        const uint32_t blocks = (fork->size() + kBlock - 1) / kBlock;
+        record += hfs_fork(fork->size(), next, blocks);
+        forks += *fork;
+        forks.resize((next + blocks) * kBlock, '\0');
+        next += blocks;
+      }
+    }
+    if (e.id != 2) {
+      ++(e.folder ? folders : files);
+    }
+    records.emplace_back(key, record);
+    std::string thread_key;
+    put_be(thread_key, 6, 2);
+    put_be(thread_key, e.id, 4);
+    put_be(thread_key, 0, 2);
+    std::string thread;
+    put_be(thread, e.folder ? 3 : 4, 2);
+    put_be(thread, 0, 2);
+    put_be(thread, e.parent, 4);
+    thread += name;
+    records.emplace_back(thread_key, thread);
+  }
+  // Keys order by folder, then name (here all of one case).
+  std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    return a.first.substr(2, 4) + a.first.substr(8) <
+           b.first.substr(2, 4) + b.first.substr(8);
+  });
+  // As many leaves as the records fill, chained in their keys' order but
+  // written last first, as a tree that grew may lie; then one index node.
+  std::vector<std::vector<std::string>> leaves(1);
+  size_t filled = 14 + 2;
+  for (const auto& [key, record] : records) {
+    if (filled + key.size() + record.size() + 2 > kNode) {
+      leaves.emplace_back();
+      filled = 14 + 2;
+    }
+    leaves.back().push_back(key + record);
+    filled += key.size() + record.size() + 2;
+  }
+  const auto count = static_cast<uint32_t>(leaves.size());
+  const auto node_of = [count](uint32_t leaf) { return count - leaf; };
+  std::vector<std::string> pointers;
+  std::string catalog(kNodes * kNode, '\0');
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string& first = leaves[i].front();
+    std::string pointer =
+        first.substr(0, 2 + (static_cast<unsigned char>(first[0]) << 8 |
+                             static_cast<unsigned char>(first[1])));
+    put_be(pointer, node_of(i), 4);
+    pointers.push_back(pointer);
+    catalog.replace(node_of(i) * kNode, kNode,
+                    btree_node(kNode, i + 1 < count ? node_of(i + 1) : 0,
+                               i > 0 ? node_of(i - 1) : 0, -1, 1, leaves[i]));
+  }
+  catalog.replace((count + 1) * kNode, kNode,
+                  btree_node(kNode, 0, 0, 0, 2, pointers));
+  catalog.replace(
+      0, kNode,
+      btree_header({ kNode, kNodes, count + 2, 2, count + 1,
+                     static_cast<uint32_t>(records.size()), node_of(0),
+                     node_of(count - 1), 516, 0xCF, 6 }));
+  forks.replace(kCatalog * kBlock, catalog.size(), catalog);
+  forks.replace(2 * kBlock, kBlock,
+                btree_header({ kBlock, 1, 1, 0, 0, 0, 0, 0, 10, 0, 2 }));
+  forks.resize(kBlocks * kBlock, '\0');
+  std::string bitmap(kBlock, '\0');
+  for (uint32_t b = 0; b < next; ++b) {
+    bitmap[b / 8] = static_cast<char>(bitmap[b / 8] | 0x80 >> (b % 8));
+  }
+  bitmap[(kBlocks - 1) / 8] = static_cast<char>(bitmap[(kBlocks - 1) / 8] | 1);
+  forks.replace(kBlock, kBlock, bitmap);
+  std::string header = "H+";
+  put_be(header, 4, 2);
+  put_be(header, 0x100 | (journal ? 0x2000 : 0), 4);  // unmounted cleanly
+  header += journal ? "HFSJ" : "10.0";
+  put_be(header, journal ? kFirst : 0, 4);
+  for (int date = 0; date < 4; ++date) {
+    put_be(header, kDate, 4);
+  }
+  put_be(header, files, 4);
+  put_be(header, folders, 4);
+  put_be(header, kBlock, 4);
+  put_be(header, kBlocks, 4);
+  put_be(header, kBlocks - next - 1, 4);
+  put_be(header, next, 4);
+  put_be(header, kBlock, 4);
+  put_be(header, kBlock, 4);
+  put_be(header, last_id + 1, 4);
+  put_be(header, 1, 4);  // write count
+  put_be(header, 1, 8);  // MacRoman names only
+  header.append(32, '\0');
+  header += hfs_fork(kBlock, 1, 1);  // allocation file
+  header += hfs_fork(kBlock, 2, 1);  // extents
+  header += hfs_fork(kNodes * kNode, kCatalog, kFirst - kCatalog);
+  header += hfs_fork(0, 0, 0);  // no attributes
+  header += hfs_fork(0, 0, 0);  // no startup file
+  forks.replace(1024, header.size(), header);
+  forks.replace(forks.size() - 1024, header.size(), header);
+  return forks;
 }
 
 // Disk images come out as the files of the volume inside them, whether
@@ -966,6 +1247,15 @@ class DiskImageTest : public ZipFaultTest {
     disk.replace(446, entry.size(), entry);
     disk.replace(510, 2, "\x55\xaa");
     return disk + volume + std::string(1024 * 512, '\0');
+  }
+
+  // An HFS+ volume of entries in a compressed disk image (its first MiB
+  // compressed by pigz).
+  std::string hfs_image(const std::vector<hfs_entry>& entries, bool journal) {
+    const std::string volume = hfs_plus_volume(entries, journal);
+    write_file(root_ + "/first", volume.substr(0, 1024 * 1024));
+    sh(root_, "pigz -z -c first >\"$out\"", root_ + "/first.zz");
+    return disk_image(volume, read_file(root_ + "/first.zz"), "Apple_HFS");
   }
 
   void expect_image(const std::string& name, const std::string& bytes) {
@@ -1055,6 +1345,115 @@ TEST_F(DiskImageTest, NtfsVolumesComeOutWithoutTheirMetadata) {
   expect_member_named_like_archive(
       "demo.vhd", read_file(root_ + "/made.vhd"), "demo",
       "a.txt=alpha\ndemo.vhd=inner\nwith space.txt=with space\n");
+}
+
+// The files of an HFS+ volume as macOS writes them: a resource fork, a
+// name decomposed as HFS+ stores names, a symbolic link (a file of type
+// slnk holding its target), and with links set one file under two names
+// (each a file of type hlnk that names the indirect node holding the data,
+// in the hidden folder of hard links). Every volume also holds the hidden
+// folder for links to folders.
+std::vector<hfs_entry> mac_files(bool links) {
+  const std::string none(4, '\0');
+  std::vector<hfs_entry> entries = {
+    { 20, 2, "a.txt", false, "alpha" },
+    { 21, 2, "sub", true },
+    { 22, 21, "c.txt", false, "gamma" },
+    { 23, 2, "cafe\xcc\x81.txt", false, "accent" },
+    { 24, 2, "to-a", false, "a.txt", "", "slnk", "rhap", 0120755 },
+    { 25, 2, std::string("\0\0\0\0HFS+ Private Data", 21), true },
+    { 29, 2, "with-rsrc", false, "data fork", "resource fork", "TEXT", "ttxt" },
+    { 30, 2, ".HFS+ Private Directory Data\r", true },
+    { 31, 2, "demo.dmg", false, "inner" },
+  };
+  entries[5].mode = 040000;
+  entries[7].mode = 041555;
+  if (links) {
+    entries.push_back(
+        { 26, 25, "iNode26", false, "shared", "", none, none, 0, 2 });
+    entries.push_back(
+        { 27, 2, "first.txt", false, "", "", "hlnk", "hfs+", 0, 26 });
+    entries.push_back(
+        { 28, 21, "second.txt", false, "", "", "hlnk", "hfs+", 0, 26 });
+  }
+  return entries;
+}
+
+// An HFS+ volume comes out as a Mac shows its files: each hard link as a
+// file with the link's data, a symbolic link as one, a resource fork left
+// out; not the hidden folders that hold the links' data (and the files
+// deleted while open), nor, on a journaled volume, the journal's files,
+// though a file named .journal of a volume without a journal is one of its
+// files.
+TEST_F(DiskImageTest, HfsPlusVolumesComeOutAsAMacShowsThem) {
+  SKIP_WITHOUT("pigz 7zz", "pigz 7zip");
+  const std::string files =
+      "a.txt=alpha\n"
+      "cafe\xcc\x81.txt=accent\n"
+      "demo.dmg=inner\n";
+  const std::string linked = "first.txt=shared\n";
+  const std::string rest =
+      "sub/\n"
+      "sub/c.txt=gamma\n";
+  const std::string after = "to-a -> a.txt\nwith-rsrc=data fork\n";
+  const std::string second = "sub/second.txt=shared\n";
+  const struct {
+    const char* label;
+    bool journal;
+    bool links;
+    std::vector<hfs_entry> more;
+    std::string expected;
+  } rows[] = {
+    { "journaled, hard links",
+      true,
+      true,
+      {},
+      files + linked + rest + second + after },
+    { "journaled", true, false, {}, files + rest + after },
+    { "a file deleted while open",
+      true,
+      false,
+      { { 40, 25, "temp40", false, "gone" } },
+      files + rest + after },
+    { "a file .journal, no journal",
+      false,
+      true,
+      { { 40, 2, ".journal", false, "mine" } },
+      ".journal=mine\n" + files + linked + rest + second + after },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::vector<hfs_entry> entries = mac_files(row.links);
+    entries.insert(entries.end(), row.more.begin(), row.more.end());
+    expect_member_named_like_archive(
+        "demo.dmg", hfs_image(entries, row.journal), "demo", row.expected);
+  }
+}
+
+// What 7-Zip cannot make whole fails: a hard link whose data the volume
+// lacks, and a link to a folder (which Time Machine makes).
+TEST_F(DiskImageTest, HfsPlusLinksWithoutTheirDataFail) {
+  SKIP_WITHOUT("pigz 7zz", "pigz 7zip");
+  const std::string none(4, '\0');
+  std::vector<hfs_entry> lost = mac_files(true);
+  lost.back().special = 99;
+  std::vector<hfs_entry> folder = mac_files(false);
+  folder.push_back({ 41, 30, "dir_41", true });
+  folder.push_back({ 42, 41, "kept", false, "kept" });
+  folder.push_back({ 43, 2, "linked", false, "", "", "fdrp", "MACS", 0, 41 });
+  const struct {
+    const std::vector<hfs_entry>& entries;
+    const char* said;
+  } rows[] = {
+    { lost,
+      "./demo.dmg: the hard link demo/sub/second.txt lacks its data "
+      "(iNode99)\n" },
+    { folder,
+      "./demo.dmg: holds links to folders, which 7-Zip does not resolve\n" },
+  };
+  for (const auto& row : rows) {
+    expect_fails_and_keeps("demo.dmg", hfs_image(row.entries, true), row.said);
+  }
 }
 
 // A disk that holds no file system 7-Zip reads (here random bytes) comes
