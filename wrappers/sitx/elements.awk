@@ -1,0 +1,151 @@
+# Walks the elements of the StuffIt X archive open on descriptor 3, as
+# unar reads them, and prints how many entries unar must list: a file or
+# folder's one, or one for each data or resource fork it has. Set archive
+# to the archive's name, in the environment. A copy cut short, or
+# elements unar would pass over without a word (a number or an attribute
+# it does not know, a fork of no file, two entries of one number), fail
+# with a line saying so.
+#
+# Past the 8-byte signature each element is a string of bits, the lowest
+# of each byte first: a bit, the element's type, pairs of an attribute's
+# number and value ended by 0, likewise its algorithms (compression,
+# checksum, filter and so on), then, for a fork, whether it is the data
+# (0) or resource (1) fork. Each number is its value plus one, coded by as
+# many bits 1 as it has bits set (less one) and a bit 0, then its bits up
+# to its highest one set. A data, catalog or later element's data follows
+# from the next byte: blocks (a number, from a byte of its own, and as
+# many bytes), a block of size 0, then blocks of its own, the first of
+# size 4 (the CRC), each number from a byte of its own again; and a new
+# element begins on a byte of its own. File and folder elements give their
+# number (attribute 1); forks, that of their file (2), of the data element
+# whose stream holds them (3), their place in it (4) and size (5).
+BEGIN {
+  archive = ENVIRON["archive"]
+  base = 0; size = 0; at = 8; left = 0
+  for (;;) {
+    element()
+    if (type == 0) break
+    if (type == 2 || type == 4) {
+      if (!(1 in attr)) damaged("an entry without its number")
+      if (attr[1] in kind) damaged("two entries of number " attr[1])
+      kind[attr[1]] = type
+      entries++
+    } else if (type == 3) {
+      fork = p2()
+      if (!(attr[2] in kind) || kind[attr[2]] != 2) damaged("a fork of no file")
+      forked[attr[2]]
+      if (fork <= 1) {
+        forks++
+        whole[attr[2]]
+      }
+    } else if (type == 1 || type == 5 || type > 10) {
+      scan()
+    } else if (type == 6) {
+      if (!(5 in attr)) damaged("a clue without its size")
+      skip(attr[5])
+    } else if (type == 7) {
+      p2()
+    } else if (type != 8 && type != 9) {
+      damaged("an element of unknown type " type)
+    }
+  }
+  # unar gives a file none of whose forks is a data or resource fork
+  # nothing at all, and nothing to an entry in a stream without its data
+  # element: each still counts once, so that its loss fails the run.
+  for (id in kind) if (!(id in whole)) forks++
+  # An end before any entry, with more after it, is a damaged first
+  # element rather than an empty archive.
+  if (entries == 0 && more()) damaged("the archive's end before its entries")
+  print forks + 0
+}
+function more(cmd, line) {
+  cmd = "od -An -v -tu1 -j " at " -N 1 /dev/fd/3 2>/dev/null"
+  line = ""
+  cmd | getline line
+  close(cmd)
+  return line != ""
+}
+function damaged(why) {
+  print archive ": damaged: " why " at byte " at >"/dev/stderr"
+  exit 1
+}
+# The byte at p, read in windows of 4096: one od run each.
+function byte(p, cmd, line, n, i, f) {
+  if (p < base || p >= base + size) {
+    base = p; size = 0
+    cmd = "od -An -v -tu1 -j " p " -N 4096 /dev/fd/3 2>/dev/null"
+    while ((cmd | getline line) > 0) {
+      n = split(line, f, " ")
+      for (i = 1; i <= n; i++) window[size++] = f[i] + 0
+    }
+    close(cmd)
+    if (size == 0) {
+      print archive ": cut short: the archive's end is missing" >"/dev/stderr"
+      exit 1
+    }
+  }
+  return window[p - base]
+}
+function bit(b) {
+  if (left == 0) {
+    byte_ = byte(at++)
+    left = 8
+  }
+  b = byte_ % 2
+  byte_ = (byte_ - b) / 2
+  left--
+  return b
+}
+function p2(n, value, weight) {
+  n = 1
+  while (bit() == 1) if (++n >= 64) damaged("a number of 64 bits or more")
+  value = 0
+  weight = 1
+  while (n > 0) {
+    if (bit() == 1) {
+      n--
+      value += weight
+    }
+    weight *= 2
+    if (weight > 9007199254740992) damaged("a number of 54 bits or more")
+  }
+  return value - 1
+}
+# Bytes read or passed over leave the bits of the byte before unread.
+function skip(n) {
+  at += n
+  left = 0
+}
+function element(key, value) {
+  left = 0
+  split("", attr)
+  bit()
+  type = p2()
+  while ((key = p2()) != 0) {
+    value = p2()
+    if (key > 10) damaged("an attribute of unknown number " key)
+    attr[key] = value
+  }
+  while ((key = p2()) != 0) {
+    p2()
+    if (key > 6) damaged("an algorithm of unknown number " key)
+    if (key == 4) p2()
+  }
+  data = at
+}
+function scan(n) {
+  at = data
+  left = 0
+  while ((n = p2()) != 0) skip(n)
+  left = 0
+  n = p2()
+  if (n == 4) {
+    byte(at + 3)
+    skip(4)
+    n = p2()
+  }
+  while (n != 0) {
+    skip(n)
+    n = p2()
+  }
+}
