@@ -66,7 +66,7 @@ function more(cmd, line) {
   return line != ""
 }
 function damaged(why) {
-  print archive ": damaged: " why " at byte " at >"/dev/stderr"
+  print archive ": damaged: " why >"/dev/stderr"
   exit 1
 }
 # The byte at p, read in windows of 4096: one od run each.
