@@ -2149,30 +2149,48 @@ TEST_F(LegacyTest, CompactProForksThatMissTheirCrcFailTheRun) {
   }
 }
 
-// unar checks a StuffIt X stream's CRC, failing its last member, but
-// passes over an attribute it does not know, a fork of no file, and a
-// stream whose data element is missing (its files left out), exiting 0:
+// unar checks a StuffIt X stream's CRC (failing its last member), but
+// exits 0 where it has passed over a file's element of another type, an
+// attribute or a kind of fork it does not know, data no fork lies in, or
+// a stream without its data element, leaving their files out or empty:
 // the elements are walked first, and every entry must come out.
 TEST_F(LegacyTest, StuffItXDamageUnarPassesOverFailsTheRun) {
   SKIP_WITHOUT("unar script", "unar bsdutils");
-  const std::string bytes = sitx_archive(kSitTree);
-  std::string crc = bytes;
-  crc[crc.find("alpha")] ^= 1;
-  // An element, first, of a file numbered 9 with an attribute 11, or of a
-  // fork of that file: unar would take its entry for the first named.
-  const auto first = [&](const std::string& element) {
-    return bytes.substr(0, 8) + element + bytes.substr(8);
+  const std::string tree = sitx_archive(kSitTree);
+  const std::string one =
+      sitx_archive({ { "a.txt", "alpha", S_IFREG | 0644 } });
+  // The first element found in bytes that is from, as to.
+  const auto as = [](std::string bytes, const std::string& from,
+                     const std::string& to) {
+    const size_t at = bytes.find(from, 8);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
   };
-  const std::string unknown = sitx_element(2, { { 1, 9 }, { 11, 1 } });
-  const std::string fork = sitx_element(3, { { 2, 9 }, { 3, 1 } }, {}, 0);
+  std::string crc = tree;
+  crc[crc.find("alpha")] ^= 1;
+  const std::string file = sitx_element(2, { { 1, 1 }, { 2, 0 } });
+  const std::string data =
+      sitx_element(1, { { 1, 1 }, { 5, 20 } }, { { 2, 0 } });
+  const auto fork = [](int type, int kind) {
+    return sitx_element(type, { { 2, 1 }, { 3, 1 }, { 4, 0 }, { 5, 5 } }, {},
+                        kind);
+  };
   const struct {
     std::string bytes;
     std::string said;
   } rows[] = {
     { crc, "  with space.txt  (10 B)... Failed! (Wrong checksum)\n" },
-    { first(unknown),
+    { as(tree, file, sitx_element(8, { { 1, 1 }, { 2, 0 } })),
+      "demo.sitx: damaged: a fork of no file\n" },
+    { as(tree, data, sitx_element(1, { { 11, 1 }, { 5, 20 } }, { { 2, 0 } })),
       "demo.sitx: damaged: an attribute of unknown number 11\n" },
-    { first(fork), "demo.sitx: damaged: a fork of no file\n" },
+    { as(one, fork(3, 0), fork(3, 6)),
+      "demo.sitx: damaged: a fork of unknown kind 6\n" },
+    // The kind unar passes over as a thumbnail: the file still counts.
+    { as(one, fork(3, 0), fork(3, 3)),
+      "demo.sitx: unar extracted 0 of its 1 entries\n" },
+    { as(one, fork(3, 0), fork(9, 0)),
+      "demo.sitx: damaged: data of no fork\n" },
     { sitx_archive(kSitTree, "", 16, false),
       "demo.sitx: unar extracted 0 of its 4 entries\n" },
   };

@@ -33,12 +33,20 @@ BEGIN {
     } else if (type == 3) {
       fork = p2()
       if (!(attr[2] in kind) || kind[attr[2]] != 2) damaged("a fork of no file")
-      forked[attr[2]]
+      streams[attr[3]]
+      # unar hands out none but these two, and passes over a third kind,
+      # which seems to hold a thumbnail, without a word: any other is a
+      # fork lost.
+      if (fork > 1 && fork != 3) damaged("a fork of unknown kind " fork)
       if (fork <= 1) {
         forks++
         whole[attr[2]]
       }
-    } else if (type == 1 || type == 5 || type > 10) {
+    } else if (type == 1) {
+      # unar hands out a stream's forks from its data element, and gives
+      # the files of forks it lost as empty ones.
+      if (scan() > 0 && !(attr[1] in streams)) damaged("data of no fork")
+    } else if (type == 5 || type > 10) {
       scan()
     } else if (type == 6) {
       if (!(5 in attr)) damaged("a clue without its size")
@@ -133,10 +141,14 @@ function element(key, value) {
   }
   data = at
 }
-function scan(n) {
+# Passes over an element's data, and returns the size of its blocks.
+function scan(n, total) {
   at = data
   left = 0
-  while ((n = p2()) != 0) skip(n)
+  while ((n = p2()) != 0) {
+    skip(n)
+    total += n
+  }
   left = 0
   n = p2()
   if (n == 4) {
@@ -148,4 +160,5 @@ function scan(n) {
     skip(n)
     n = p2()
   }
+  return total
 }
