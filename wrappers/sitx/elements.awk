@@ -1,10 +1,11 @@
 # Walks the elements of the StuffIt X archive open on descriptor 3, as
 # unar reads them, and prints how many entries unar must list: a file or
 # folder's one, or one for each data or resource fork it has. Set archive
-# to the archive's name, in the environment. A copy cut short, or
-# elements unar would pass over without a word (a number or an attribute
-# it does not know, a fork of no file, two entries of one number), fail
-# with a line saying so.
+# to the archive's name, in the environment. A copy cut short, or what
+# unar would pass over without a word (an element, an attribute, an
+# algorithm or a fork of a kind it does not know, a fork of no file, data
+# no fork lies in, two entries of one number), fails with a line saying
+# so.
 #
 # Past the 8-byte signature each element is a string of bits, the lowest
 # of each byte first: a bit, the element's type, pairs of an attribute's
@@ -57,9 +58,10 @@ BEGIN {
       damaged("an element of unknown type " type)
     }
   }
-  # unar gives a file none of whose forks is a data or resource fork
-  # nothing at all, and nothing to an entry in a stream without its data
-  # element: each still counts once, so that its loss fails the run.
+  # unar gives nothing for a fork whose stream has no data element, nor
+  # for a file none of whose forks is a data or resource fork: such forks
+  # count all the same, and such a file once, so that their loss fails
+  # the run.
   for (id in kind) if (!(id in whole)) forks++
   # An end before any entry, with more after it, is a damaged first
   # element rather than an empty archive.
@@ -77,11 +79,14 @@ function damaged(why) {
   print archive ": damaged: " why >"/dev/stderr"
   exit 1
 }
-# The byte at p, read in windows of 4096: one od run each.
+# The byte at p, read in windows, one od run each: of 4096 bytes where
+# the walk reads on, of 16 where it has passed over a block, whose next
+# block's size (or the element after) is what it wants.
 function byte(p, cmd, line, n, i, f) {
   if (p < base || p >= base + size) {
+    n = p == base + size ? 4096 : 16
     base = p; size = 0
-    cmd = "od -An -v -tu1 -j " p " -N 4096 /dev/fd/3 2>/dev/null"
+    cmd = "od -An -v -tu1 -j " p " -N " n " /dev/fd/3 2>/dev/null"
     while ((cmd | getline line) > 0) {
       n = split(line, f, " ")
       for (i = 1; i <= n; i++) window[size++] = f[i] + 0
