@@ -757,6 +757,9 @@ TEST_F(LegacyTest, OtherFormatsUnderTheseNamesFail) {
     { "demo.sit", zoo_archive(kFlatTree), "not a StuffIt archive" },
     { "demo.sitx", zip, "demo.sitx: not a StuffIt X archive" },
     { "demo.sitx", sit_archive(kSitTree), "not a StuffIt X archive" },
+    { "demo.sitx", "StuffIt?" + sitx_archive(kSitTree).substr(8),
+      "demo.sitx: a StuffIt X archive coded as text, which unar does not "
+      "read\n" },
   };
   for (const auto& row : rows) {
     expect_fails_and_keeps(row.name, row.bytes, row.said);
