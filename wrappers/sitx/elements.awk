@@ -79,13 +79,13 @@ function damaged(why) {
   print archive ": damaged: " why >"/dev/stderr"
   exit 1
 }
-# The byte at p, read in windows, one od run each: of 4096 bytes where
-# the walk reads on, of 16 where it has passed over a block, whose next
-# block's size (or the element after) is what it wants.
+# The byte at p, read in windows, one od run each: of 16 bytes where the
+# walk has just passed over a block of 4096 or more, as the next block's
+# size (or the element after) is what it wants there, otherwise of 4096.
 function byte(p, cmd, line, n, i, f) {
   if (p < base || p >= base + size) {
-    n = p == base + size ? 4096 : 16
-    base = p; size = 0
+    n = jump >= 4096 ? 16 : 4096
+    base = p; size = 0; jump = 0
     cmd = "od -An -v -tu1 -j " p " -N " n " /dev/fd/3 2>/dev/null"
     while ((cmd | getline line) > 0) {
       n = split(line, f, " ")
@@ -128,6 +128,7 @@ function p2(n, value, weight) {
 function skip(n) {
   at += n
   left = 0
+  jump = n
 }
 function element(key, value) {
   left = 0
