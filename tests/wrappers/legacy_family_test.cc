@@ -473,8 +473,9 @@ std::string cpt_archive(const std::vector<rar_member>& members,
 // folder (2; 0 at the top), one per fork (3: its file, the stream holding
 // it, its place there, its size, then 1 for a resource fork, 0 for data),
 // the catalog (5: per entry, key 1 and its name as a number and bytes,
-// then 0), one stream (1) of every fork in blocks of block bytes, and the
-// end (0). A member whose name's folder is no member is one name at the
+// then 0), one stream (1) of every fork in blocks of block bytes, each
+// with its CRC (algorithm 2 as 0), and the end (0). An empty file has no
+// fork. A member whose name's folder is no member is one name at the
 // top, "/" and all. With data false the stream's element is left out.
 class sitx_bits {
  public:
@@ -578,7 +579,7 @@ std::string sitx_archive(const std::vector<rar_member>& members,
     }
     for (const auto& [fork, bytes] :
          { std::pair<int, std::string>{ 1, resource }, { 0, m.data } }) {
-      if (fork == 0 || !bytes.empty()) {
+      if (!bytes.empty()) {
         forks += sitx_element(
             3, { { 2, id }, { 3, 1 }, { 4, place++ }, { 5, bytes.size() } }, {},
             fork);
@@ -586,7 +587,8 @@ std::string sitx_archive(const std::vector<rar_member>& members,
       }
     }
   }
-  out += forks + sitx_element(5, {}) + sitx_blocks(catalog.str(), block, false);
+  out += forks + sitx_element(5, {}, { { 2, 0 } }) +
+         sitx_blocks(catalog.str(), block, true);
   if (data) {
     out += sitx_element(1, { { 1, 1 }, { 5, stream.size() } }, { { 2, 0 } }) +
            sitx_blocks(stream, block, true);
@@ -2153,10 +2155,12 @@ TEST_F(LegacyTest, CompactProForksThatMissTheirCrcFailTheRun) {
 }
 
 // unar checks a StuffIt X stream's CRC (failing its last member), but
-// exits 0 where it has passed over a file's element of another type, an
-// attribute or a kind of fork it does not know, data no fork lies in, or
-// a stream without its data element, leaving their files out or empty:
-// the elements are walked first, and every entry must come out.
+// not the catalog's, and exits 0 where it has passed over a file's
+// element of another type, an attribute or a kind of fork it does not
+// know, data no fork lies in, a stream without its data element, or names
+// left over in the catalog, leaving files out, empty or misnamed: the
+// elements (and a catalog stored as it is) are walked first, and every
+// entry must come out.
 TEST_F(LegacyTest, StuffItXDamageUnarPassesOverFailsTheRun) {
   SKIP_WITHOUT("unar script", "unar bsdutils");
   const std::string tree = sitx_archive(kSitTree);
@@ -2171,6 +2175,14 @@ TEST_F(LegacyTest, StuffItXDamageUnarPassesOverFailsTheRun) {
   };
   std::string crc = tree;
   crc[crc.find("alpha")] ^= 1;
+  std::string name = tree;
+  ASSERT_NE(name.find("a.txt"), std::string::npos);
+  name[name.find("a.txt")] ^= 1;
+  // An empty file has no fork: its element lost, its name goes to the
+  // next file, whose own is left over.
+  const std::string empty =
+      sitx_archive({ { "empty.txt", "", S_IFREG | 0644 },
+                     { "b.txt", "beta", S_IFREG | 0644 } });
   const std::string file = sitx_element(2, { { 1, 1 }, { 2, 0 } });
   const std::string data =
       sitx_element(1, { { 1, 1 }, { 5, 20 } }, { { 2, 0 } });
@@ -2185,6 +2197,9 @@ TEST_F(LegacyTest, StuffItXDamageUnarPassesOverFailsTheRun) {
     { crc, "  with space.txt  (10 B)... Failed! (Wrong checksum)\n" },
     { as(tree, file, sitx_element(8, { { 1, 1 }, { 2, 0 } })),
       "demo.sitx: damaged: a fork of no file\n" },
+    { name, "demo.sitx: damaged: its catalog does not match its CRC\n" },
+    { as(empty, file, sitx_element(8, { { 1, 1 }, { 2, 0 } })),
+      "demo.sitx: damaged: names for entries it does not have\n" },
     { as(tree, data, sitx_element(1, { { 11, 1 }, { 5, 20 } }, { { 2, 0 } })),
       "demo.sitx: damaged: an attribute of unknown number 11\n" },
     { as(one, fork(3, 0), fork(3, 6)),

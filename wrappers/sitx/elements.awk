@@ -47,7 +47,9 @@ BEGIN {
       # unar hands out a stream's forks from its data element, and gives
       # the files of forks it lost as empty ones.
       if (scan() > 0 && !(attr[1] in streams)) damaged("data of no fork")
-    } else if (type == 5 || type > 10) {
+    } else if (type == 5) {
+      catalog()
+    } else if (type > 10) {
       scan()
     } else if (type == 6) {
       if (!(5 in attr)) damaged("a clue without its size")
@@ -133,6 +135,7 @@ function skip(n) {
 function element(key, value) {
   left = 0
   split("", attr)
+  split("", alg)
   bit()
   type = p2()
   while ((key = p2()) != 0) {
@@ -141,8 +144,9 @@ function element(key, value) {
     attr[key] = value
   }
   while ((key = p2()) != 0) {
-    p2()
+    value = p2()
     if (key > 6) damaged("an algorithm of unknown number " key)
+    alg[key] = value
     if (key == 4) p2()
   }
   data = at
@@ -167,4 +171,123 @@ function scan(n, total) {
     n = p2()
   }
   return total
+}
+# A catalog stored as it is (no compression, filter or encryption, as
+# algorithms 1, 3 and 4) is read as unar reads it: for each entry before
+# it, in order, keys and their values, ended by 0 (key 1 the name, as a
+# number and bytes). unar reads no more records than that, and checks no
+# CRC of the catalog: so no record may be left over (a lost entry's
+# name would go to the next one), and the catalog must match its CRC
+# where it gives one (algorithm 2 being 0).
+function catalog(n, i, key, sum) {
+  stored = !(1 in alg) && !(3 in alg) && !(4 in alg)
+  at = data
+  left = 0
+  split("", cat)
+  size_ = 0
+  while ((n = p2()) != 0) {
+    if (stored) for (i = 0; i < n; i++) cat[size_++] = byte(at + i)
+    skip(n)
+  }
+  left = 0
+  n = p2()
+  sum = -1
+  if (n == 4) {
+    sum = ((byte(at) * 256 + byte(at + 1)) * 256 + byte(at + 2)) * 256 + byte(at + 3)
+    skip(4)
+    n = p2()
+  }
+  while (n != 0) {
+    skip(n)
+    n = p2()
+  }
+  if (!stored) return
+  if (alg[2] == 0 && sum >= 0 && crc32() != sum) damaged("its catalog does not match its CRC")
+  cat_at = 0
+  cat_left = 0
+  for (i = 0; i < entries; i++) {
+    while ((key = cat_p2()) != 0) {
+      if (key == 1 || key == 9 || key == 11 || key == 12) cat_string()
+      else if (key == 2 || key == 8) cat_bits(64)
+      else if (key == 3) cat_bits(32)
+      else if (key == 4 || key == 5) cat_bits(256)
+      else if (key == 6) cat_bits(cat_bits(8) ? 96 : 32)
+      else if (key == 7) cat_p2()
+      else if (key == 10) for (n = cat_p2(); n > 0; n--) cat_string()
+      else damaged("a catalog key of unknown number " key)
+    }
+    cat_left = 0
+  }
+  for (; cat_at < size_; cat_at++)
+    if (cat[cat_at] != 0) damaged("names for entries it does not have")
+}
+function cat_bit(b) {
+  if (cat_left == 0) {
+    if (cat_at >= size_) damaged("its catalog ends before its entries")
+    cat_byte = cat[cat_at++]
+    cat_left = 8
+  }
+  b = cat_byte % 2
+  cat_byte = (cat_byte - b) / 2
+  cat_left--
+  return b
+}
+# n bits: the value of the first 8.
+function cat_bits(n, i, v) {
+  for (i = 0; i < n; i++) if (cat_bit() && i < 8) v += 2 ^ i
+  return v
+}
+function cat_p2(n, value, weight) {
+  n = 1
+  while (cat_bit() == 1) if (++n >= 64) damaged("a number of 64 bits or more")
+  value = 0
+  weight = 1
+  while (n > 0) {
+    if (cat_bit() == 1) {
+      n--
+      value += weight
+    }
+    weight *= 2
+    if (weight > 9007199254740992) damaged("a number of 54 bits or more")
+  }
+  return value - 1
+}
+function cat_string(n) {
+  n = cat_p2()
+  cat_at += n
+  cat_left = 0
+  if (cat_at > size_) damaged("its catalog ends before its entries")
+}
+# The zip CRC-32 of the catalog, without bitwise operators: a byte's
+# exclusive or from a table of nibbles.
+function crc32(i, j, c, k) {
+  if (!(255 in crc_table)) {
+    for (i = 0; i < 16; i++)
+      for (j = 0; j < 16; j++) {
+        c = 0
+        for (k = 1; k < 16; k *= 2) if (int(i / k) % 2 != int(j / k) % 2) c += k
+        nibble[i * 16 + j] = c
+      }
+    for (i = 0; i < 256; i++) {
+      c = i
+      for (j = 0; j < 8; j++) c = c % 2 ? xor32(int(c / 2), 3988292384) : int(c / 2)
+      crc_table[i] = c
+    }
+  }
+  c = 4294967295
+  for (i = 0; i < size_; i++) c = xor32(crc_table[xor8(c % 256, cat[i])], int(c / 256))
+  return 4294967295 - c
+}
+function xor8(a, b) {
+  return nibble[int(a / 16) * 16 + int(b / 16)] * 16 + nibble[(a % 16) * 16 + b % 16]
+}
+function xor32(a, b, i, v, w) {
+  w = 1
+  for (i = 0; i < 4; i++) {
+    v += xor8(a % 256, b % 256) * w
+    a = int(a / 256)
+    b = int(b / 256)
+    w *= 256
+  }
+  return v
 }
