@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "wrappers/wrapper_fixture.h"
@@ -459,6 +460,142 @@ std::string cpt_archive(const std::vector<rar_member>& members,
   return out + directory;
 }
 
+// StuffIt X, likewise, as unar reads it: "StuffIt!", then elements, each
+// a string of bits, the lowest of each byte first, beginning on a byte of
+// its own: a bit, the element's type, pairs of an attribute's number and
+// value ended by 0, then likewise its algorithms. A number is its value
+// plus one, coded by as many bits 1 as that has bits set, less one, a bit
+// 0, then its bits up to the highest one set. Data follows its element
+// from the next byte, in blocks (the size as a number, then the bytes),
+// each on a byte of its own, a block of size 0, then the CRC-32 as a
+// block of size 4 (big-endian) and a size 0. Here: an element per file
+// (type 2) and folder (4), numbered from 1 (attribute 1) under their
+// folder (2; 0 at the top), one per fork (3: its file, the stream holding
+// it, its place there, its size, then 1 for a resource fork, 0 for data),
+// the catalog (5: per entry, key 1 and its name as a number and bytes,
+// then 0), one stream (1) of every fork in blocks of block bytes, each
+// with its CRC (algorithm 2 as 0), and the end (0). An empty file has no
+// fork. A member whose name's folder is no member is one name at the
+// top, "/" and all. With data false the stream's element is left out.
+class sitx_bits {
+ public:
+  void bit(int b) {
+    if (used_ == 0) {
+      out_ += '\0';
+    }
+    out_.back() = static_cast<char>(out_.back() | (b << used_));
+    used_ = (used_ + 1) % 8;
+  }
+  void number(uint64_t value) {
+    ++value;
+    for (uint64_t v = value; (v &= v - 1) != 0;) {
+      bit(1);
+    }
+    bit(0);
+    for (; value != 0; value >>= 1) {
+      bit(static_cast<int>(value & 1));
+    }
+  }
+  void bytes(const std::string& b) {
+    out_ += b;
+    used_ = 0;
+  }
+  void next_byte() { used_ = 0; }
+  const std::string& str() const { return out_; }
+
+ private:
+  std::string out_;
+  int used_ = 0;
+};
+
+std::string sitx_element(
+    uint64_t type, const std::vector<std::pair<uint64_t, uint64_t>>& attributes,
+    const std::vector<std::pair<uint64_t, uint64_t>>& algorithms = {},
+    int fork = -1) {
+  sitx_bits e;
+  e.bit(0);
+  e.number(type);
+  for (const auto* list : { &attributes, &algorithms }) {
+    for (const auto& [key, value] : *list) {
+      e.number(key);
+      e.number(value);
+    }
+    e.number(0);
+  }
+  if (fork >= 0) {
+    e.number(fork);
+  }
+  return e.str();
+}
+
+std::string sitx_blocks(const std::string& data, size_t block, bool crc) {
+  sitx_bits b;
+  for (size_t at = 0; at < data.size(); at += block) {
+    const std::string part = data.substr(at, block);
+    b.number(part.size());
+    b.bytes(part);
+  }
+  b.number(0);
+  b.next_byte();
+  if (crc) {
+    b.number(4);
+    std::string sum;
+    put_be(sum, crc32(data), 4);
+    b.bytes(sum);
+  }
+  b.number(0);
+  return b.str();
+}
+
+std::string sitx_archive(const std::vector<rar_member>& members,
+                         const std::string& resource = "", size_t block = 16,
+                         bool data = true) {
+  std::string out = "StuffIt!";
+  std::string forks;
+  std::string stream;
+  sitx_bits catalog;
+  std::map<std::string, uint64_t> folders;
+  uint64_t id = 0;
+  uint64_t place = 0;
+  for (const rar_member& m : members) {
+    ++id;
+    const size_t slash = m.name.rfind('/');
+    const auto folder = slash == std::string::npos
+                            ? folders.end()
+                            : folders.find(m.name.substr(0, slash));
+    const bool top = folder == folders.end();
+    const bool dir = (m.mode & S_IFMT) == S_IFDIR;
+    out += sitx_element(dir ? 4 : 2,
+                        { { 1, id }, { 2, top ? 0 : folder->second } });
+    const std::string name = top ? m.name : m.name.substr(slash + 1);
+    catalog.number(1);
+    catalog.number(name.size());
+    catalog.bytes(name);
+    catalog.number(0);
+    catalog.next_byte();
+    if (dir) {
+      folders[m.name] = id;
+      continue;
+    }
+    for (const auto& [fork, bytes] :
+         { std::pair<int, std::string>{ 1, resource }, { 0, m.data } }) {
+      if (!bytes.empty()) {
+        forks += sitx_element(
+            3, { { 2, id }, { 3, 1 }, { 4, place++ }, { 5, bytes.size() } }, {},
+            fork);
+        stream += bytes;
+      }
+    }
+  }
+  out += forks + sitx_element(5, {}, { { 2, 0 } }) +
+         sitx_blocks(catalog.str(), block, true);
+  if (data) {
+    out += sitx_element(1, { { 1, 1 }, { 5, stream.size() } }, { { 2, 0 } }) +
+           sitx_blocks(stream, block, true);
+  }
+  return out + sitx_element(0, {});
+}
+
 const std::vector<rar_member> kSitTree = {
   { "a.txt", "alpha", S_IFREG | 0644 },
   { "sub", "", S_IFDIR | 0755 },
@@ -577,7 +714,7 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
          "demo.lha", "demo.lzs", "demo.pma",       "demo.arj", "demo.arc",
          "demo.pak", "demo.zoo", "demo.alz",       "demo.sit", "demo.hqx",
          "demo.ace", "demo.cba", "demo.lzx",       "demo.cpt", "demo.s00",
-         "demo.c00" }) {
+         "demo.c00", "demo.sitx" }) {
     expect_non_archives_fail(name);
   }
   // Where the signature is wrong, LHA says so before either tool starts.
@@ -591,7 +728,7 @@ TEST_F(LegacyTest, NonArchivesFailAndStay) {
   for (const char* name :
        { "demo.rar", "demo.lzh", "demo.lha", "demo.lzs", "demo.pma", "demo.arj",
          "demo.arc", "demo.pak", "demo.zoo", "demo.alz", "demo.sit", "demo.hqx",
-         "demo.ace", "demo.lzx", "demo.cpt" }) {
+         "demo.ace", "demo.lzx", "demo.cpt", "demo.sitx" }) {
     expect_fails_and_keeps(name, "");
   }
 }
@@ -620,6 +757,11 @@ TEST_F(LegacyTest, OtherFormatsUnderTheseNamesFail) {
     { "demo.sit", zip, "demo.sit: not a StuffIt archive" },
     { "demo.sit", rar_archive(kRarTree, 0, true), "not a StuffIt archive" },
     { "demo.sit", zoo_archive(kFlatTree), "not a StuffIt archive" },
+    { "demo.sitx", zip, "demo.sitx: not a StuffIt X archive" },
+    { "demo.sitx", sit_archive(kSitTree), "not a StuffIt X archive" },
+    { "demo.sitx", "StuffIt?" + sitx_archive(kSitTree).substr(8),
+      "demo.sitx: a StuffIt X archive coded as text, which unar does not "
+      "read\n" },
   };
   for (const auto& row : rows) {
     expect_fails_and_keeps(row.name, row.bytes, row.said);
@@ -651,6 +793,7 @@ TEST_F(LegacyTest, TruncatedArchivesFail) {
     { "demo.cba", ace_archive(kRarTree) },
     { "demo.lzx", lzx_archive(kLzhTree) },
     { "demo.cpt", cpt_archive(kSitTree) },
+    { "demo.sitx", sitx_archive(kSitTree) },
   };
   for (const auto& row : rows) {
     expect_truncated_fails(row.name, row.bytes);
@@ -690,6 +833,7 @@ TEST_F(LegacyTest, TruncatedArchivesFail) {
     { "demo.zoo", zoo_archive(kFlatTree), 51 },
     { "demo.alz", alz_archive(rar_names(kRarTree)), 16 },
     { "demo.sit", sit_archive(kSitTree), 10 + 112 },
+    { "demo.sitx", sitx_archive(kSitTree), 1 },
     // The closing colon: unar misses only the resource fork's CRC before it.
     { "demo.hqx", hqx_archive("notes.txt", noise(3000)), 2 },
     { "demo.hqx", hqx_archive("notes.txt", noise(3000)), 5 },
@@ -1061,6 +1205,8 @@ TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
       with("demo.lzx") },
     { "demo.cpt", cpt_archive(with_member(kSitTree, "demo.cpt")),
       with("demo.cpt") },
+    { "demo.sitx", sitx_archive(with_member(kSitTree, "demo.sitx")),
+      with("demo.sitx") },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " " + row.bytes.substr(0, 7));
@@ -1110,6 +1256,12 @@ TEST_F(LegacyTest, MembersOfOneNameFailTheRun) {
       "demo.alz: two members are named sub/c.txt\n" },
     { "demo.sit", sit_archive(with_member(kSitTree, "a.txt")),
       "demo.sit: two members are named a.txt\n" },
+    { "demo.sitx", sitx_archive(with_member(kSitTree, "a.txt")),
+      "demo.sitx: two members are named a.txt\n" },
+    // A name at the top holding "/", which unar writes with "_".
+    { "demo.sitx",
+      sitx_archive(with_member(with_member(kSitTree, "x_y.txt"), "x/y.txt")),
+      "demo.sitx: two members came out as one file\n" },
     { "demo.rar", rar_archive(with_member(kRarTree, "a.txt"), 0, true),
       "demo.rar: two members are named a.txt\n" },
     // Names unar writes as one path: a leading "/" dropped, "x/.." taken
@@ -1790,6 +1942,7 @@ TEST_F(LegacyTest, NewFormatsExtractEveryByteAndListUnderVerbose) {
     { "cba", ace_archive(kRarTree) },
     { "lzx", lzx_archive(kLzhTree) },
     { "cpt", cpt_archive(kSitTree) },
+    { "sitx", sitx_archive(kSitTree) },
     // clang-format on
   };
   for (const auto& row : rows) {
@@ -1931,6 +2084,12 @@ TEST_F(LegacyTest, HostileNamesStayInside) {
     { "evil.lzx", lzx_archive(with_member(with_member(flat, "a/../../up.txt"),
                                           "evil.lzx")) },
     { "evil.alz", alz_archive(with_member(deep, "evil.alz")) },
+    { "evil.sitx",
+      sitx_archive({ { "..", "", S_IFDIR | 0755 },
+                     { "../dd.txt", "dotdot", S_IFREG | 0644 },
+                     { "a/../../up.txt", "up", S_IFREG | 0644 },
+                     { "/abs.txt", "absolute", S_IFREG | 0644 },
+                     { "evil.sitx", "inner evil.sitx", S_IFREG | 0644 } }) },
     // A folder named "..", and a member named like the archive.
     { "evil.sit",
       sit_archive({ { "..", "", S_IFDIR | 0755 },
@@ -2114,24 +2273,32 @@ TEST_F(LegacyTest, LzxMembersUnarLeavesOutFailTheRun) {
                          "demo.lzx: unar extracted 3 of its 4 members\n");
 }
 
-// A Compact Pro file's resource fork comes out as an AppleDouble file
-// NAME.rsrc beside its data, on both branches: unar's listing names the
-// file twice, once for each fork, which is no second member of its name.
-TEST_F(LegacyTest, CompactProResourceForksComeOutBesideTheirData) {
+// A Compact Pro or StuffIt X file's resource fork comes out as an
+// AppleDouble file NAME.rsrc beside its data, on both branches: unar's
+// listing names the file twice, once for each fork, which is no second
+// member of its name.
+TEST_F(LegacyTest, ResourceForksComeOutBesideTheirData) {
   SKIP_WITHOUT("unar script", "unar bsdutils");
-  const std::string bytes = cpt_archive(kSitTree, "resource");
   const std::string data[][2] = { { "a.txt", "alpha" },
                                   { "sub/c.txt", "gamma" },
                                   { "with space.txt", "with space" } };
-  for (const bool terminal : { false, true }) {
-    SCOPED_TRACE(terminal ? "terminal" : "no terminal");
-    write_file(work_ + "/demo.cpt", bytes);
-    expect_succeeds(terminal, { "demo.cpt" }, "demo/");
-    for (const auto& [name, contents] : data) {
-      EXPECT_EQ(read_file(work_ + "/demo/" + name), contents);
-      EXPECT_TRUE(exists(work_ + "/demo/" + name + ".rsrc")) << name;
+  for (const auto& [name, bytes] :
+       { std::pair<std::string, std::string>{
+             "demo.cpt", cpt_archive(kSitTree, "resource") },
+         { "demo.sitx", sitx_archive(kSitTree, "resource") } }) {
+    for (const bool terminal : { false, true }) {
+      SCOPED_TRACE(name + (terminal ? " terminal" : " no terminal"));
+      write_file(work_ + "/" + name, bytes);
+      expect_succeeds(terminal, { name }, "demo/");
+      for (const auto& [file, contents] : data) {
+        EXPECT_EQ(read_file(work_ + "/demo/" + file), contents);
+        const std::string fork = read_file(work_ + "/demo/" + file + ".rsrc");
+        EXPECT_EQ(fork.substr(0, 4), std::string("\0\x05\x16\x07", 4));
+        EXPECT_EQ(fork.substr(fork.size() - 8), "resource") << file;
+      }
+      remove_all(work_ + "/demo");
+      unlink((work_ + "/" + name).c_str());
     }
-    remove_all(work_ + "/demo");
   }
 }
 
@@ -2154,6 +2321,81 @@ TEST_F(LegacyTest, CompactProForksThatMissTheirCrcFailTheRun) {
                            "demo.cpt: " + c.member +
                                ": damaged: its forks do not match their CRC\n");
   }
+}
+
+// unar checks a StuffIt X stream's CRC (failing its last member), but
+// not the catalog's, and exits 0 where it has passed over a file's
+// element of another type, an attribute or a kind of fork it does not
+// know, data no fork lies in, a stream without its data element, or names
+// left over in the catalog, leaving files out, empty or misnamed: the
+// elements (and a catalog stored as it is) are walked first, and every
+// entry must come out.
+TEST_F(LegacyTest, StuffItXDamageUnarPassesOverFailsTheRun) {
+  SKIP_WITHOUT("unar script", "unar bsdutils");
+  const std::string tree = sitx_archive(kSitTree);
+  const std::string one =
+      sitx_archive({ { "a.txt", "alpha", S_IFREG | 0644 } });
+  // The first element found in bytes that is from, as to.
+  const auto as = [](std::string bytes, const std::string& from,
+                     const std::string& to) {
+    const size_t at = bytes.find(from, 8);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
+  };
+  std::string crc = tree;
+  crc[crc.find("alpha")] ^= 1;
+  std::string name = tree;
+  ASSERT_NE(name.find("a.txt"), std::string::npos);
+  name[name.find("a.txt")] ^= 1;
+  // An empty file has no fork: its element lost, its name goes to the
+  // next file, whose own is left over.
+  const std::string empty =
+      sitx_archive({ { "empty.txt", "", S_IFREG | 0644 },
+                     { "b.txt", "beta", S_IFREG | 0644 } });
+  const std::string file = sitx_element(2, { { 1, 1 }, { 2, 0 } });
+  const std::string data =
+      sitx_element(1, { { 1, 1 }, { 5, 20 } }, { { 2, 0 } });
+  const auto fork = [](int type, int kind) {
+    return sitx_element(type, { { 2, 1 }, { 3, 1 }, { 4, 0 }, { 5, 5 } }, {},
+                        kind);
+  };
+  const struct {
+    std::string bytes;
+    std::string said;
+  } rows[] = {
+    { crc, "  with space.txt  (10 B)... Failed! (Wrong checksum)\n" },
+    { as(tree, file, sitx_element(8, { { 1, 1 }, { 2, 0 } })),
+      "demo.sitx: damaged: a fork of no file\n" },
+    { name, "demo.sitx: damaged: its catalog does not match its CRC\n" },
+    { as(empty, file, sitx_element(8, { { 1, 1 }, { 2, 0 } })),
+      "demo.sitx: damaged: names for entries it does not have\n" },
+    { as(tree, data, sitx_element(1, { { 11, 1 }, { 5, 20 } }, { { 2, 0 } })),
+      "demo.sitx: damaged: an attribute of unknown number 11\n" },
+    { as(one, fork(3, 0), fork(3, 6)),
+      "demo.sitx: damaged: a fork of unknown kind 6\n" },
+    // The kind unar passes over as a thumbnail: the file still counts.
+    { as(one, fork(3, 0), fork(3, 3)),
+      "demo.sitx: unar extracted 0 of its 1 entries\n" },
+    { as(one, fork(3, 0), fork(9, 0)),
+      "demo.sitx: damaged: data of no fork\n" },
+    { sitx_archive(kSitTree, "", 16, false),
+      "demo.sitx: unar extracted 0 of its 4 entries\n" },
+  };
+  for (const auto& row : rows) {
+    expect_fails_and_keeps("demo.sitx", row.bytes, row.said);
+  }
+}
+
+// Named .sit, or without an extension (libmagic gives StuffIt X the type
+// of StuffIt), a StuffIt X archive comes out whole.
+TEST_F(LegacyTest, StuffItXUnderOtherNamesComesOutWhole) {
+  SKIP_WITHOUT("unar file", "unar file");
+  const std::string bytes = sitx_archive(kSitTree);
+  write_file(work_ + "/demo.sit", bytes);
+  expect_extracts({ "demo.sit" }, "demo/", kTree);
+  make_dir(root_ + "/dl");
+  write_file(root_ + "/dl/download", bytes);
+  expect_extracts({ "../dl/download" }, "download/", kTree);
 }
 
 }  // namespace

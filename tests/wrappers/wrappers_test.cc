@@ -530,6 +530,7 @@ TEST_F(WrappersTest, MissingToolNamesItsPackage) {
     { "zoo", "unar not found: install the Debian package unar" },
     { "alz", "unar not found: install the Debian package unar" },
     { "sit", "unar not found: install the Debian package unar" },
+    { "sitx", "unar not found: install the Debian package unar" },
     { "hqx", "unar not found: install the Debian package unar" },
     { "adf", "unadf not found: install the Debian package unadf" },
     { "dms", "xdms not found: install the Debian package xdms" },
