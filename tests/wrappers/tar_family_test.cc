@@ -615,7 +615,7 @@ TEST_F(WrappersTest, DamagedRpmPayloadsFail) {
 // GNU tar takes anything that begins with two blocks of zeros for an empty
 // archive, such as a disk image (an ISO 9660 image begins with 32 KiB of
 // them), or a tar appended to an empty one, whose members it would not
-// reach: -u would remove them.
+// reach: -u would remove them. The image fails; the appended tar comes out.
 TEST_F(WrappersTest, DataAfterTheEndBlocksIsNoEmptyTar) {
   SKIP_WITHOUT("tar gzip xz bsdtar", "tar gzip xz-utils libarchive-tools");
   sh(src_, "bsdtar --format iso9660 -cf \"$out\" *", root_ + "/image");
@@ -628,13 +628,22 @@ TEST_F(WrappersTest, DataAfterTheEndBlocksIsNoEmptyTar) {
     { "demo.tar", "cat image" },
     { "demo.tar.gz", "gzip -c image" },
     { "demo.tlz", "xz --format=lzma -c image" },
-    { "demo.tar", "cat appended" },
   };
   for (const auto& row : rows) {
     sh(root_, std::string(row.make) + " >\"$out\"", root_ + "/made");
     expect_fails_and_keeps(
         row.name, read_file(root_ + "/made"),
         std::string(row.name) + ": not a tar archive: data follows its end\n");
+  }
+  for (const char* name : { "demo.tar", "demo.tar.gz" }) {
+    SCOPED_TRACE(name);
+    sh(root_,
+       std::string("case $out in *.gz) gzip -c ;; *) cat ;; esac <appended "
+                   ">\"$out\""),
+       work_ + "/" + name);
+    expect_extracts({ "-u", name }, "demo/", tree(src_));
+    EXPECT_EQ(names(work_), "demo\n");
+    remove_all(work_ + "/demo");
   }
   // An empty archive is still one.
   sh(root_, "head -c 10240 /dev/zero | gzip >\"$out\"",
@@ -827,10 +836,11 @@ TEST_F(WrappersTest, CpioHeaderFormsExtractExactly) {
 // blocks, so the later parts of archives joined end to end would be lost
 // without a word and -u would remove them. An initrd is an uncompressed
 // cpio of early microcode followed by a compressed one. Both parts hold
-// "." and sub, as directories that may come twice.
+// "." and sub, as directories that may come twice. Tars joined inside one
+// compressed stream came out as the first alone.
 TEST_F(WrappersTest, ArchivesJoinedEndToEnd) {
-  SKIP_WITHOUT("cpio gzip zstd xz tar bsdtar",
-               "cpio gzip zstd xz-utils tar libarchive-tools");
+  SKIP_WITHOUT("cpio gzip zstd xz bzip2 lzip tar bsdtar",
+               "cpio gzip zstd xz-utils bzip2 lzip tar libarchive-tools");
   make_dir(root_ + "/two");
   make_dir(root_ + "/two/sub");
   write_file(root_ + "/two/b.txt", "bravo");
@@ -865,9 +875,36 @@ TEST_F(WrappersTest, ArchivesJoinedEndToEnd) {
     remove_all(work_ + "/demo");
   }
 
+  const struct {
+    const char* name;
+    const char* pack;  // the joined tars on its input, the archive out
+  } tars[] = {
+    { "demo.tar", "cat" },         { "demo.tar.gz", "gzip" },
+    { "demo.tgz", "gzip" },        { "demo.tar.xz", "xz" },
+    { "demo.tar.zst", "zstd -q" }, { "demo.tar.bz2", "bzip2" },
+    { "demo.tar.lz", "lzip" },     { "demo.tar.lzma", "xz --format=lzma" },
+  };
+  for (const auto& row : tars) {
+    SCOPED_TRACE(row.name);
+    sh(src_,
+       std::string("{ tar -cf - . && tar -cf - -C ../two .; } | ") + row.pack +
+           " >\"$out\"",
+       work_ + "/" + row.name);
+    expect_extracts({ "-u", row.name }, "demo/", both);
+    EXPECT_EQ(names(work_), "demo\n");
+    remove_all(work_ + "/demo");
+  }
+
   const failing_row failing[] = {
-    { "demo.tar", "tar -cf \"$out\" * && tar -cf - -C ../two . >>\"$out\"",
-      "demo.tar: data follows the end of the archive\n" },
+    // What follows the first tar is no tar header, or a second tar cut off
+    // between its members.
+    { "demo.tar.gz", "{ tar -cf - . && seq 300; } | gzip >\"$out\"",
+      "tar: Skipping to next header\n" },
+    { "demo.tar.zst",
+      "{ tar -cf - . && tar -cf - -C ../two b.txt sub | head -c 1024; } | "
+      "zstd -q >\"$out\"",
+      "demo.tar.zst: cut off before the end of the archive; members may be "
+      "missing\n" },
     { "demo.cbt", "tar -cf \"$out\" * && echo more >>\"$out\"",
       "demo.cbt: data follows the end of the archive\n" },
     { "demo.cpio",
