@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -937,6 +938,68 @@ TEST_F(WrappersTest, GzipStreamTakesOneLayerAndTheStem) {
   sh(src_, "gzip -c a.txt | gzip | gzip >\"$out\"", work_ + "/nested.gz");
   sh(src_, "gzip -c a.txt | gzip >\"$out\"", root_ + "/inner");
   expect_extracts({ "nested.gz" }, "nested", read_file(root_ + "/inner"));
+}
+
+// An LZH stream as SCO's compress -H writes it, in the form gzip reads:
+// after the magic, blocks of a 16-bit count of codes and three Huffman
+// tables (code lengths in 5-bit fields, literals and lengths in 9-bit ones,
+// positions in 4-bit ones); a table that holds no lengths names instead
+// the one code that every symbol decodes to, in no bits, so a block of a
+// run of one byte needs no codes at all. A count of 0 ends the stream.
+// Bits go most significant first.
+std::string lzh_stream(const std::string& text) {
+  std::string out = "\x1f\xa0";
+  unsigned byte = 0;
+  int used = 0;
+  const auto put = [&](unsigned value, int bits) {
+    while (bits-- > 0) {
+      byte = byte << 1 | (value >> bits & 1);
+      if (++used == 8) {
+        out += static_cast<char>(byte);
+        byte = 0;
+        used = 0;
+      }
+    }
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end =
+        std::min(text.find_first_not_of(text[at], at), text.size());
+    put(static_cast<unsigned>(end - at), 16);
+    put(0, 5);
+    put(0, 5);
+    put(0, 9);
+    put(static_cast<unsigned char>(text[at]), 9);
+    put(0, 4);
+    put(0, 4);
+    at = end;
+  }
+  put(0, 16);
+  put(0, (8 - used) % 8);
+  return out;
+}
+
+// gzip reads what else .z named: SCO's compress -H, and gzip's own first
+// form, whose magic was 1f 9e.
+TEST_F(WrappersTest, OtherFormsOfZThatGzipReadsComeOut) {
+  SKIP_WITHOUT("gzip", "gzip");
+  const std::string text = "Sco compress -H, three zzz\n";
+  const std::string lzh = lzh_stream(text);
+  write_file(root_ + "/lzh", lzh);
+  write_file(root_ + "/text", text);
+  sh(root_, "gzip -dc <lzh >\"$out\"", root_ + "/inflated");
+  ASSERT_EQ(read_file(root_ + "/inflated"), text);
+  sh(root_, "gzip -nc text >\"$out\"", root_ + "/gzipped");
+  std::string first_form = read_file(root_ + "/gzipped");
+  first_form[1] = '\x9e';
+  for (const auto& [name, bytes] :
+       { std::pair<std::string, std::string>{ "notes.Z", lzh },
+         { "notes.z", first_form } }) {
+    SCOPED_TRACE(name);
+    write_file(work_ + "/" + name, bytes);
+    expect_extracts({ "-u", name }, "notes", text);
+    EXPECT_EQ(names(work_), "notes\n");
+    unlink((work_ + "/notes").c_str());
+  }
 }
 
 }  // namespace
