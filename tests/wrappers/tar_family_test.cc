@@ -925,6 +925,30 @@ TEST_F(WrappersTest, ArchivesJoinedEndToEnd) {
   }
 }
 
+// bsdtar, standing in for GNU tar, stopped at the first end blocks too.
+TEST_F(WrappersTest, JoinedTarsComeOutWholeWithoutGnuTar) {
+  SKIP_WITHOUT("tar gzip bzip2 bsdtar", "tar gzip bzip2 libarchive-tools");
+  make_dir(root_ + "/two");
+  write_file(root_ + "/two/b.txt", "bravo");
+  sh(src_, "tar -cf ../one.tar * && tar -cf ../two.tar -C ../two b.txt");
+  only_tools("bsdtar gzip bzip2");
+  for (const char* name : { "demo.tar.gz", "demo.tar.bz2" }) {
+    SCOPED_TRACE(name);
+    sh(root_,
+       "cat one.tar two.tar | case $out in *.gz) gzip ;; *) bzip2 ;; esac "
+       ">\"$out\"",
+       work_ + "/" + name);
+    expect_extracts({ "-u", name }, "demo/",
+                    "a.txt=alpha\nb.txt=bravo\nsub/\nsub/c.txt=gamma\n"
+                    "with space.txt=with space\n");
+    EXPECT_EQ(names(work_), "demo\n");
+    remove_all(work_ + "/demo");
+  }
+  sh(root_, "{ cat one.tar && seq 300; } | gzip >\"$out\"", root_ + "/made");
+  expect_fails_and_keeps("demo.tar.gz", read_file(root_ + "/made"),
+                         "bsdtar: Damaged tar archive\n");
+}
+
 // One layer comes off, named by the stem: a name gzip stored is not used,
 // and a gzip inside stays a gzip, as gzip -d gives it.
 TEST_F(WrappersTest, GzipStreamTakesOneLayerAndTheStem) {
