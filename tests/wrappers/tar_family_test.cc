@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -615,7 +616,7 @@ TEST_F(WrappersTest, DamagedRpmPayloadsFail) {
 // GNU tar takes anything that begins with two blocks of zeros for an empty
 // archive, such as a disk image (an ISO 9660 image begins with 32 KiB of
 // them), or a tar appended to an empty one, whose members it would not
-// reach: -u would remove them.
+// reach: -u would remove them. The image fails; the appended tar comes out.
 TEST_F(WrappersTest, DataAfterTheEndBlocksIsNoEmptyTar) {
   SKIP_WITHOUT("tar gzip xz bsdtar", "tar gzip xz-utils libarchive-tools");
   sh(src_, "bsdtar --format iso9660 -cf \"$out\" *", root_ + "/image");
@@ -628,13 +629,22 @@ TEST_F(WrappersTest, DataAfterTheEndBlocksIsNoEmptyTar) {
     { "demo.tar", "cat image" },
     { "demo.tar.gz", "gzip -c image" },
     { "demo.tlz", "xz --format=lzma -c image" },
-    { "demo.tar", "cat appended" },
   };
   for (const auto& row : rows) {
     sh(root_, std::string(row.make) + " >\"$out\"", root_ + "/made");
     expect_fails_and_keeps(
         row.name, read_file(root_ + "/made"),
         std::string(row.name) + ": not a tar archive: data follows its end\n");
+  }
+  for (const char* name : { "demo.tar", "demo.tar.gz" }) {
+    SCOPED_TRACE(name);
+    sh(root_,
+       std::string("case $out in *.gz) gzip -c ;; *) cat ;; esac <appended "
+                   ">\"$out\""),
+       work_ + "/" + name);
+    expect_extracts({ "-u", name }, "demo/", tree(src_));
+    EXPECT_EQ(names(work_), "demo\n");
+    remove_all(work_ + "/demo");
   }
   // An empty archive is still one.
   sh(root_, "head -c 10240 /dev/zero | gzip >\"$out\"",
@@ -827,10 +837,11 @@ TEST_F(WrappersTest, CpioHeaderFormsExtractExactly) {
 // blocks, so the later parts of archives joined end to end would be lost
 // without a word and -u would remove them. An initrd is an uncompressed
 // cpio of early microcode followed by a compressed one. Both parts hold
-// "." and sub, as directories that may come twice.
+// "." and sub, as directories that may come twice. Tars joined inside one
+// compressed stream came out as the first alone.
 TEST_F(WrappersTest, ArchivesJoinedEndToEnd) {
-  SKIP_WITHOUT("cpio gzip zstd xz tar bsdtar",
-               "cpio gzip zstd xz-utils tar libarchive-tools");
+  SKIP_WITHOUT("cpio gzip zstd xz bzip2 lzip tar bsdtar",
+               "cpio gzip zstd xz-utils bzip2 lzip tar libarchive-tools");
   make_dir(root_ + "/two");
   make_dir(root_ + "/two/sub");
   write_file(root_ + "/two/b.txt", "bravo");
@@ -865,9 +876,36 @@ TEST_F(WrappersTest, ArchivesJoinedEndToEnd) {
     remove_all(work_ + "/demo");
   }
 
+  const struct {
+    const char* name;
+    const char* pack;  // the joined tars on its input, the archive out
+  } tars[] = {
+    { "demo.tar", "cat" },         { "demo.tar.gz", "gzip" },
+    { "demo.tgz", "gzip" },        { "demo.tar.xz", "xz" },
+    { "demo.tar.zst", "zstd -q" }, { "demo.tar.bz2", "bzip2" },
+    { "demo.tar.lz", "lzip" },     { "demo.tar.lzma", "xz --format=lzma" },
+  };
+  for (const auto& row : tars) {
+    SCOPED_TRACE(row.name);
+    sh(src_,
+       std::string("{ tar -cf - . && tar -cf - -C ../two .; } | ") + row.pack +
+           " >\"$out\"",
+       work_ + "/" + row.name);
+    expect_extracts({ "-u", row.name }, "demo/", both);
+    EXPECT_EQ(names(work_), "demo\n");
+    remove_all(work_ + "/demo");
+  }
+
   const failing_row failing[] = {
-    { "demo.tar", "tar -cf \"$out\" * && tar -cf - -C ../two . >>\"$out\"",
-      "demo.tar: data follows the end of the archive\n" },
+    // What follows the first tar is no tar header, or a second tar cut off
+    // between its members.
+    { "demo.tar.gz", "{ tar -cf - . && seq 300; } | gzip >\"$out\"",
+      "tar: Skipping to next header\n" },
+    { "demo.tar.zst",
+      "{ tar -cf - . && tar -cf - -C ../two b.txt sub | head -c 1024; } | "
+      "zstd -q >\"$out\"",
+      "demo.tar.zst: cut off before the end of the archive; members may be "
+      "missing\n" },
     { "demo.cbt", "tar -cf \"$out\" * && echo more >>\"$out\"",
       "demo.cbt: data follows the end of the archive\n" },
     { "demo.cpio",
@@ -887,6 +925,30 @@ TEST_F(WrappersTest, ArchivesJoinedEndToEnd) {
   }
 }
 
+// bsdtar, standing in for GNU tar, stopped at the first end blocks too.
+TEST_F(WrappersTest, JoinedTarsComeOutWholeWithoutGnuTar) {
+  SKIP_WITHOUT("tar gzip bzip2 bsdtar", "tar gzip bzip2 libarchive-tools");
+  make_dir(root_ + "/two");
+  write_file(root_ + "/two/b.txt", "bravo");
+  sh(src_, "tar -cf ../one.tar * && tar -cf ../two.tar -C ../two b.txt");
+  only_tools("bsdtar gzip bzip2");
+  for (const char* name : { "demo.tar.gz", "demo.tar.bz2" }) {
+    SCOPED_TRACE(name);
+    sh(root_,
+       "cat one.tar two.tar | case $out in *.gz) gzip ;; *) bzip2 ;; esac "
+       ">\"$out\"",
+       work_ + "/" + name);
+    expect_extracts({ "-u", name }, "demo/",
+                    "a.txt=alpha\nb.txt=bravo\nsub/\nsub/c.txt=gamma\n"
+                    "with space.txt=with space\n");
+    EXPECT_EQ(names(work_), "demo\n");
+    remove_all(work_ + "/demo");
+  }
+  sh(root_, "{ cat one.tar && seq 300; } | gzip >\"$out\"", root_ + "/made");
+  expect_fails_and_keeps("demo.tar.gz", read_file(root_ + "/made"),
+                         "bsdtar: Damaged tar archive\n");
+}
+
 // One layer comes off, named by the stem: a name gzip stored is not used,
 // and a gzip inside stays a gzip, as gzip -d gives it.
 TEST_F(WrappersTest, GzipStreamTakesOneLayerAndTheStem) {
@@ -900,6 +962,68 @@ TEST_F(WrappersTest, GzipStreamTakesOneLayerAndTheStem) {
   sh(src_, "gzip -c a.txt | gzip | gzip >\"$out\"", work_ + "/nested.gz");
   sh(src_, "gzip -c a.txt | gzip >\"$out\"", root_ + "/inner");
   expect_extracts({ "nested.gz" }, "nested", read_file(root_ + "/inner"));
+}
+
+// An LZH stream as SCO's compress -H writes it, in the form gzip reads:
+// after the magic, blocks of a 16-bit count of codes and three Huffman
+// tables (code lengths in 5-bit fields, literals and lengths in 9-bit ones,
+// positions in 4-bit ones); a table that holds no lengths names instead
+// the one code that every symbol decodes to, in no bits, so a block of a
+// run of one byte needs no codes at all. A count of 0 ends the stream.
+// Bits go most significant first.
+std::string lzh_stream(const std::string& text) {
+  std::string out = "\x1f\xa0";
+  unsigned byte = 0;
+  int used = 0;
+  const auto put = [&](unsigned value, int bits) {
+    while (bits-- > 0) {
+      byte = byte << 1 | (value >> bits & 1);
+      if (++used == 8) {
+        out += static_cast<char>(byte);
+        byte = 0;
+        used = 0;
+      }
+    }
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end =
+        std::min(text.find_first_not_of(text[at], at), text.size());
+    put(static_cast<unsigned>(end - at), 16);
+    put(0, 5);
+    put(0, 5);
+    put(0, 9);
+    put(static_cast<unsigned char>(text[at]), 9);
+    put(0, 4);
+    put(0, 4);
+    at = end;
+  }
+  put(0, 16);
+  put(0, (8 - used) % 8);
+  return out;
+}
+
+// gzip reads what else .z named: SCO's compress -H, and gzip's own first
+// form, whose magic was 1f 9e.
+TEST_F(WrappersTest, OtherFormsOfZThatGzipReadsComeOut) {
+  SKIP_WITHOUT("gzip", "gzip");
+  const std::string text = "Sco compress -H, three zzz\n";
+  const std::string lzh = lzh_stream(text);
+  write_file(root_ + "/lzh", lzh);
+  write_file(root_ + "/text", text);
+  sh(root_, "gzip -dc <lzh >\"$out\"", root_ + "/inflated");
+  ASSERT_EQ(read_file(root_ + "/inflated"), text);
+  sh(root_, "gzip -nc text >\"$out\"", root_ + "/gzipped");
+  std::string first_form = read_file(root_ + "/gzipped");
+  first_form[1] = '\x9e';
+  for (const auto& [name, bytes] :
+       { std::pair<std::string, std::string>{ "notes.Z", lzh },
+         { "notes.z", first_form } }) {
+    SCOPED_TRACE(name);
+    write_file(work_ + "/" + name, bytes);
+    expect_extracts({ "-u", name }, "notes", text);
+    EXPECT_EQ(names(work_), "notes\n");
+    unlink((work_ + "/notes").c_str());
+  }
 }
 
 }  // namespace

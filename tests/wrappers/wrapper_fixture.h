@@ -571,7 +571,34 @@ class WrappersTest : public E2eTest {
     return true;
   }
 
+  // plix's PATH then holds only these tools and the few that the wrapper
+  // needs beside them, so that a test shows which tool read the archive.
+  void only_tools(const std::string& tools) {
+    const std::string dir = root_ + "/tools";
+    make_dir(dir);
+    std::istringstream words(
+        tools + " sh chmod rm find readlink ln dd od awk mkdir mv rmdir");
+    for (std::string tool; words >> tool;) {
+      for (const char* at : { "/usr/bin/", "/bin/" }) {
+        if (access((at + tool).c_str(), X_OK) == 0) {
+          ASSERT_EQ(symlink((at + tool).c_str(), (dir + "/" + tool).c_str()),
+                    0);
+          break;
+        }
+      }
+    }
+    path_ = env_["PATH"];
+    env_["PATH"] = dir;
+  }
+
+  // Every tool again, for the next case.
+  void all_tools() {
+    env_["PATH"] = path_;
+    remove_all(root_ + "/tools");
+  }
+
   std::string src_;
+  std::string path_;
 };
 
 // Writes $out: a Windows Installer package (made by wixl, which installs
