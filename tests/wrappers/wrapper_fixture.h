@@ -245,6 +245,24 @@ inline std::string lzh_archive(const std::vector<rar_member>& members,
   return out + std::string(1, '\0');
 }
 
+// The smallest Windows program header: the MS-DOS header pointing at the
+// PE signature, a file header for i386 and an empty optional header, in
+// 512 bytes. A self-extracting archive's program goes before its data so.
+inline std::string program_stub() {
+  std::string stub(512, '\0');
+  stub.replace(0, 2, "MZ");
+  stub[0x3c] = 0x40;  // where the PE header lies
+  std::string pe("PE\0\0", 4);
+  put(pe, 0x14c, 2);  // i386
+  put(pe, 0, 2);      // no sections
+  put(pe, 0, 12);     // time, symbols
+  put(pe, 0xe0, 2);   // the optional header's size
+  put(pe, 0x102, 2);  // executable, 32-bit
+  put(pe, 0x10b, 2);  // PE32
+  stub.replace(0x40, pe.size(), pe);
+  return stub;
+}
+
 // ACE 1.0 archives, stored, likewise: a main header, then a header per
 // member followed by its data. Each header begins with the low 16 bits of
 // its CRC and its size; ACE's CRC-32 is the usual one without the final
