@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "wrappers/wrapper_fixture.h"
@@ -1485,6 +1486,70 @@ TEST_F(LegacyTest, LhaMethodsBsdtarLacksGoToLhasa) {
   SKIP_WITHOUT("bsdtar lhasa", "libarchive-tools lhasa");
   write_file(work_ + "/pmarc.lzh", lzh_archive(kLzhTree, 'M', "-pm0-"));
   expect_extracts({ "pmarc.lzh" }, "pmarc/", kTree);
+}
+
+// LHA with level 1 headers, stored, as LHarc for the Atari wrote it: a
+// name's directories in the name itself, ended by "\\", and no extended
+// header.
+std::string lzh_level1(const std::vector<rar_member>& members) {
+  std::string out;
+  for (const rar_member& m : members) {
+    std::string name = m.name;
+    replace_all(name, "/", "\\");
+    std::string head = "-lh0-";
+    put(head, m.data.size(), 4);
+    put(head, m.data.size(), 4);
+    put(head, 0x50210000, 4);  // 2020-01-01, in MS-DOS form
+    put(head, 0x20, 1);
+    put(head, 1, 1);  // header level
+    put(head, name.size(), 1);
+    head += name;
+    put(head, crc16(m.data), 2);
+    head += 'a';      // Atari
+    put(head, 0, 2);  // no extended header
+    unsigned sum = 0;
+    for (const unsigned char c : head) {
+      sum += c;
+    }
+    std::string size;
+    put(size, head.size(), 1);
+    put(size, sum & 0xFF, 1);
+    out += size + head + m.data;
+  }
+  return out + std::string(1, '\0');
+}
+
+// What bsdtar reads wrongly or not at all goes to lhasa, which reads it as
+// the archivers that wrote it did: a level 1 name whose "\\" ends a
+// directory (bsdtar keeps it in the name), and OS-9/68k's level 2 headers,
+// whose size leaves out its own two bytes (bsdtar fails, and the headers'
+// walk ended inside the data).
+TEST_F(LegacyTest, LhaArchivesBsdtarMisreadsGoToLhasa) {
+  SKIP_WITHOUT("bsdtar lhasa", "libarchive-tools lhasa");
+  std::string os9 = lzh_archive(kLzhTree, 'K');
+  for (size_t at = 0; os9[at] != '\0';) {
+    const size_t size = static_cast<unsigned char>(os9[at]) +
+                        static_cast<unsigned char>(os9[at + 1]) * 256;
+    const size_t packed = static_cast<unsigned char>(os9[at + 7]);
+    os9[at] = static_cast<char>(os9[at] - 2);
+    os9[at + 27] = os9[at + 28] = '\0';  // the header's CRC, made again
+    const uint16_t crc = crc16(os9.substr(at, size));
+    os9[at + 27] = static_cast<char>(crc & 0xFF);
+    os9[at + 28] = static_cast<char>(crc >> 8);
+    at += size + packed;
+  }
+  const std::pair<const char*, std::string> rows[] = {
+    { "level 1, Atari", lzh_level1(kLzhTree) },
+    { "level 2, OS-9/68k", os9 },
+  };
+  for (const auto& [label, bytes] : rows) {
+    SCOPED_TRACE(label);
+    write_file(work_ + "/demo.lzh", bytes);
+    expect_extracts({ "demo.lzh" }, "demo/", kTree);
+    remove_all(work_ + "/demo");
+    expect_fails_and_keeps("demo.lzh", bytes.substr(0, bytes.size() - 1),
+                           "demo.lzh: cut short: the archive's end is missing");
+  }
 }
 
 // lhasa stops without a word at a header whose CRC is wrong, having
