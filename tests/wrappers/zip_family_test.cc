@@ -740,6 +740,15 @@ TEST_F(ZipFaultTest, SelfExtractingLhaComesOutWhole) {
   expect_extracts({ "sjis.exe" }, kanji, "kanji");
   unlink((work_ + "/" + kanji).c_str());
   unlink((work_ + "/sjis.exe").c_str());
+  // The archive is looked for in the program's first 64 KiB, as lhasa
+  // looks (bsdtar looks a little less far); 7-Zip finds it further on.
+  const std::string far = "MZ" + std::string(65533, '\0');
+  write_file(work_ + "/demo.exe", far + lzh);
+  expect_extracts({ "demo.exe" }, "demo/", kTree);
+  remove_all(work_ + "/demo");
+  expect_fails_and_keeps(
+      "demo.exe", far + std::string(1, '\0') + lzh,
+      "demo.exe: no LHA archive in the program's first 64 KiB\n");
   for (const std::string& program : { windows, dos }) {
     expect_fails_and_keeps(
         "demo.exe", program,
