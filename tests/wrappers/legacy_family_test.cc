@@ -1567,6 +1567,21 @@ TEST_F(LegacyTest, LhaHeaderWithAWrongCrcFailsThroughLhasa) {
   }
 }
 
+// lhasa checks a level 2 header's CRC only where the header holds one:
+// one whose extended header of the CRC has a damaged type fails, read by
+// lhasa first (PMarc's method) or after bsdtar refused it.
+TEST_F(LegacyTest, LhaHeaderWhoseCrcIsGoneFails) {
+  SKIP_WITHOUT("bsdtar lhasa script", "libarchive-tools lhasa bsdutils");
+  for (const char* method : { "-pm0-", "-lh0-" }) {
+    SCOPED_TRACE(method);
+    std::string lzh = lzh_archive(kLzhTree, 'M', method);
+    ASSERT_EQ(lzh[26], '\0');  // the type of the CRC's extended header
+    lzh[26] = '\x80';
+    expect_fails_and_keeps(
+        "demo.lzh", lzh, "demo.lzh: a header is damaged: its CRC is missing\n");
+  }
+}
+
 // Each wrapper goes on to its next tool when the first is not installed:
 // RAR 5 to unar without bsdtar, RAR 4 to bsdtar without unar, LHA to lhasa
 // without bsdtar, ARC to nomarch without unar. PATH holds
