@@ -1582,6 +1582,31 @@ TEST_F(LegacyTest, LhaHeaderWhoseCrcIsGoneFails) {
   }
 }
 
+// Atari archivers write level 2 headers without a CRC, and a link (or a
+// directory) has no data whose CRC would be checked: a damaged size of its
+// data, which led to a byte 0 in the next header taken for the archive's
+// end, fails instead of losing the members after it.
+TEST_F(LegacyTest, LhaDirectoryHeaderWithDataFails) {
+  SKIP_WITHOUT("bsdtar lhasa script", "libarchive-tools lhasa bsdutils");
+  std::vector<rar_member> members = { { "l", "a.txt", S_IFLNK | 0777 } };
+  members.insert(members.end(), kLzhTree.begin(), kLzhTree.end());
+  std::string lzh = lzh_archive(members, 'a');
+  // No CRC: its extended header's type is one that readers pass over.
+  for (size_t at = 0; lzh[at] != '\0';) {
+    lzh[at + 26] = '\x7f';
+    at += static_cast<unsigned char>(lzh[at]) +
+          static_cast<unsigned char>(lzh[at + 7]);
+  }
+  write_file(work_ + "/demo.lzh", lzh);
+  expect_extracts({ "demo.lzh" }, "demo/",
+                  "a.txt=alpha\nl -> a.txt\nsub/\nsub/c.txt=gamma\n"
+                  "with space.txt=with space\n");
+  remove_all(work_ + "/demo");
+  ASSERT_EQ(lzh.substr(2, 5), "-lhd-");
+  lzh[7] = 1;
+  expect_fails_and_keeps("demo.lzh", lzh, "demo.lzh: a header is damaged\n");
+}
+
 // Each wrapper goes on to its next tool when the first is not installed:
 // RAR 5 to unar without bsdtar, RAR 4 to bsdtar without unar, LHA to lhasa
 // without bsdtar, ARC to nomarch without unar. PATH holds
