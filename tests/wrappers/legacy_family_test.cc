@@ -1808,6 +1808,70 @@ TEST_F(LegacyTest, LhaMethodsBsdtarLacksGoToLhasa) {
   expect_extracts({ "pmarc.lzh" }, "pmarc/", kTree);
 }
 
+// LHA with level 1 headers, stored, as LHarc for the Atari wrote it: a
+// name's directories in the name itself, ended by "\\", and no extended
+// header.
+std::string lzh_level1(const std::vector<rar_member>& members) {
+  std::string out;
+  for (const rar_member& m : members) {
+    std::string name = m.name;
+    replace_all(name, "/", "\\");
+    std::string head = "-lh0-";
+    put(head, m.data.size(), 4);
+    put(head, m.data.size(), 4);
+    put(head, 0x50210000, 4);  // 2020-01-01, in MS-DOS form
+    put(head, 0x20, 1);
+    put(head, 1, 1);  // header level
+    put(head, name.size(), 1);
+    head += name;
+    put(head, crc16(m.data), 2);
+    head += 'a';      // Atari
+    put(head, 0, 2);  // no extended header
+    unsigned sum = 0;
+    for (const unsigned char c : head) {
+      sum += c;
+    }
+    std::string size;
+    put(size, head.size(), 1);
+    put(size, sum & 0xFF, 1);
+    out += size + head + m.data;
+  }
+  return out + std::string(1, '\0');
+}
+
+// What bsdtar reads wrongly or not at all goes to lhasa, which reads it as
+// the archivers that wrote it did: a level 1 name whose "\\" ends a
+// directory (bsdtar keeps it in the name), and OS-9/68k's level 2 headers,
+// whose size leaves out its own two bytes (bsdtar fails, and the headers'
+// walk ended inside the data).
+TEST_F(LegacyTest, LhaArchivesBsdtarMisreadsGoToLhasa) {
+  SKIP_WITHOUT("bsdtar lhasa", "libarchive-tools lhasa");
+  std::string os9 = lzh_archive(kLzhTree, 'K');
+  for (size_t at = 0; os9[at] != '\0';) {
+    const size_t size = static_cast<unsigned char>(os9[at]) +
+                        static_cast<unsigned char>(os9[at + 1]) * 256;
+    const size_t packed = static_cast<unsigned char>(os9[at + 7]);
+    os9[at] = static_cast<char>(os9[at] - 2);
+    os9[at + 27] = os9[at + 28] = '\0';  // the header's CRC, made again
+    const uint16_t crc = crc16(os9.substr(at, size));
+    os9[at + 27] = static_cast<char>(crc & 0xFF);
+    os9[at + 28] = static_cast<char>(crc >> 8);
+    at += size + packed;
+  }
+  const std::pair<const char*, std::string> rows[] = {
+    { "level 1, Atari", lzh_level1(kLzhTree) },
+    { "level 2, OS-9/68k", os9 },
+  };
+  for (const auto& [label, bytes] : rows) {
+    SCOPED_TRACE(label);
+    write_file(work_ + "/demo.lzh", bytes);
+    expect_extracts({ "demo.lzh" }, "demo/", kTree);
+    remove_all(work_ + "/demo");
+    expect_fails_and_keeps("demo.lzh", bytes.substr(0, bytes.size() - 1),
+                           "demo.lzh: cut short: the archive's end is missing");
+  }
+}
+
 // lhasa stops without a word at a header whose CRC is wrong, having
 // extracted what came before (nothing, at the first, which plix would call
 // an empty archive): the run fails, the archive kept.
@@ -1821,6 +1885,46 @@ TEST_F(LegacyTest, LhaHeaderWithAWrongCrcFailsThroughLhasa) {
     lzh[at] = 'X';
     expect_fails_and_keeps("pmarc.lzh", lzh, "pmarc.lzh: a header is damaged");
   }
+}
+
+// lhasa checks a level 2 header's CRC only where the header holds one:
+// one whose extended header of the CRC has a damaged type fails, read by
+// lhasa first (PMarc's method) or after bsdtar refused it.
+TEST_F(LegacyTest, LhaHeaderWhoseCrcIsGoneFails) {
+  SKIP_WITHOUT("bsdtar lhasa script", "libarchive-tools lhasa bsdutils");
+  for (const char* method : { "-pm0-", "-lh0-" }) {
+    SCOPED_TRACE(method);
+    std::string lzh = lzh_archive(kLzhTree, 'M', method);
+    ASSERT_EQ(lzh[26], '\0');  // the type of the CRC's extended header
+    lzh[26] = '\x80';
+    expect_fails_and_keeps(
+        "demo.lzh", lzh, "demo.lzh: a header is damaged: its CRC is missing\n");
+  }
+}
+
+// Atari archivers write level 2 headers without a CRC, and a link (or a
+// directory) has no data whose CRC would be checked: a damaged size of its
+// data, which led to a byte 0 in the next header taken for the archive's
+// end, fails instead of losing the members after it.
+TEST_F(LegacyTest, LhaDirectoryHeaderWithDataFails) {
+  SKIP_WITHOUT("bsdtar lhasa script", "libarchive-tools lhasa bsdutils");
+  std::vector<rar_member> members = { { "l", "a.txt", S_IFLNK | 0777 } };
+  members.insert(members.end(), kLzhTree.begin(), kLzhTree.end());
+  std::string lzh = lzh_archive(members, 'a');
+  // No CRC: its extended header's type is one that readers pass over.
+  for (size_t at = 0; lzh[at] != '\0';) {
+    lzh[at + 26] = '\x7f';
+    at += static_cast<unsigned char>(lzh[at]) +
+          static_cast<unsigned char>(lzh[at + 7]);
+  }
+  write_file(work_ + "/demo.lzh", lzh);
+  expect_extracts({ "demo.lzh" }, "demo/",
+                  "a.txt=alpha\nl -> a.txt\nsub/\nsub/c.txt=gamma\n"
+                  "with space.txt=with space\n");
+  remove_all(work_ + "/demo");
+  ASSERT_EQ(lzh.substr(2, 5), "-lhd-");
+  lzh[7] = 1;
+  expect_fails_and_keeps("demo.lzh", lzh, "demo.lzh: a header is damaged\n");
 }
 
 // Each wrapper goes on to its next tool when the first is not installed:

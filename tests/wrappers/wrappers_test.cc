@@ -636,6 +636,8 @@ const hostile_row kHostile[] = {
     "arj", "arj" },
   { "Rar", "rar", "", "unar", "unar" },
   { "Lzh", "lzh", "", "lhasa", "lhasa" },
+  // The same LHA archive behind a self-extracting program.
+  { "LzhBehindAProgram", "exe", "", "lhasa 7zz", "lhasa 7zip" },
 };
 
 void PrintTo(const hostile_row& row, std::ostream* os) {
@@ -673,6 +675,8 @@ TEST_P(HostileTest, WritesNothingOutsideTheOutputDirectory) {
   };
   if (std::string(row.ext) == "lzh") {
     write_file(archive, lzh_archive(hostile));
+  } else if (std::string(row.ext) == "exe") {
+    write_file(archive, program_stub() + lzh_archive(hostile));
   } else if (std::string(row.ext) == "rar") {
     std::vector<rar_member> rar = hostile;
     for (rar_member& m : rar) {

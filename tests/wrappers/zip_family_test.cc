@@ -667,6 +667,73 @@ TEST_F(ZipFaultTest, SelfExtractingArjComesOutWhole) {
   expect_fails_and_keeps("demo.exe", bytes.substr(0, 530));
 }
 
+// An LHA archive behind a program, as self-extracting ones lie, a Windows
+// one or an MS-DOS one whose code names a method too: the LHA wrapper
+// reads it, through bsdtar or lhasa, and fails as for any LHA archive
+// where 7-Zip would not, on a copy cut before its end marker or a header
+// whose check is wrong. A Shift-JIS name comes out in UTF-8, and a
+// program that carries no archive still fails.
+TEST_F(ZipFaultTest, SelfExtractingLhaComesOutWhole) {
+  SKIP_WITHOUT("7zz bsdtar lhasa script",
+               "7zip libarchive-tools lhasa bsdutils");
+  const std::string lzh = lzh_archive(kLzhTree);
+  const std::string false_id("\x30\x00-lh5-", 7);
+  std::string windows = program_stub();
+  windows.replace(0x180, false_id.size(), false_id);
+  std::string dos = "MZ" + std::string(1000, '\0');
+  dos.replace(300, false_id.size(), false_id);
+  for (const std::string& program : { windows, dos }) {
+    const std::string bytes = program + lzh;
+    for (const char* tool : { "bsdtar", "lhasa" }) {
+      SCOPED_TRACE(std::string(tool) + ", behind " +
+                   std::to_string(program.size()) + " bytes");
+      only_tools(std::string("7zz tail ") + tool);
+      write_file(work_ + "/demo.exe", bytes);
+      expect_extracts({ "demo.exe" }, "demo/", kTree);
+      remove_all(work_ + "/demo");
+      expect_fails_and_keeps(
+          "demo.exe", bytes.substr(0, bytes.size() - 1),
+          "demo.exe: cut short: the archive's end is missing\n");
+      expect_fails_and_keeps("demo.exe",
+                             bytes.substr(0, program.size() + lzh.size() / 2));
+      std::string damaged = bytes;
+      damaged[damaged.find("a.txt")] = 'X';
+      expect_fails_and_keeps("demo.exe", damaged,
+                             "demo.exe: a header is damaged\n");
+      all_tools();
+    }
+  }
+  const std::string bytes = windows + lzh;
+  write_file(work_ + "/demo.exe", bytes);
+  EXPECT_EQ(plix_on_terminal({ "demo.exe" }).status, 0);
+  EXPECT_EQ(tree(work_ + "/demo"), kTree);
+  remove_all(work_ + "/demo");
+  unlink((work_ + "/demo.exe").c_str());
+  write_file(work_ + "/sjis.exe",
+             windows + lzh_archive({ { "\x8a\xbf\x8e\x9a.txt", "kanji",
+                                       S_IFREG | 0644 } },
+                                   'M'));
+  const std::string kanji = "\xe6\xbc\xa2\xe5\xad\x97.txt";
+  expect_extracts({ "sjis.exe" }, kanji, "kanji");
+  unlink((work_ + "/" + kanji).c_str());
+  unlink((work_ + "/sjis.exe").c_str());
+  // The archive is looked for in the program's first 64 KiB, as lhasa
+  // looks (bsdtar looks a little less far); 7-Zip finds it further on.
+  const std::string far = "MZ" + std::string(65533, '\0');
+  write_file(work_ + "/demo.exe", far + lzh);
+  expect_extracts({ "demo.exe" }, "demo/", kTree);
+  remove_all(work_ + "/demo");
+  expect_fails_and_keeps(
+      "demo.exe", far + std::string(1, '\0') + lzh,
+      "demo.exe: no LHA archive in the program's first 64 KiB\n");
+  for (const std::string& program : { windows, dos }) {
+    expect_fails_and_keeps(
+        "demo.exe", program,
+        "./demo.exe: no installer or self-extracting archive that 7-Zip "
+        "reads\n");
+  }
+}
+
 // What an NSIS installer puts outside its own folder comes out below the
 // output directory under the folder's variable or drive, and ".." steps
 // are dropped; nothing lands outside, the installer included.
