@@ -1219,6 +1219,22 @@ TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
   expect_extracts({ "demo.zip" }, "demo/",
                   "\xc3\x96lf\xc3\xa4sser.txt=oil\n"
                   "\xc3\xa6o\xc3\xa5.txt=dos\n");
+  remove_all(work_ + "/demo");
+
+  // So are names from Unix whose set the guess is unsure of: it would
+  // take these for Shift_JIS, and write the bytes that set lacks as %XX.
+  const unsigned unix_file = 0100644u << 16;
+  write_file(work_ + "/demo.zip",
+             zip_archive({ { "\x81\x82\x83\x84\x85\x86\x87\x88", "accents",
+                             0x0314, unix_file },
+                           { "gr\x94\xe1"
+                             "e.txt",
+                             "size", 0x0314, unix_file } }));
+  expect_extracts({ "demo.zip" }, "demo/",
+                  "gr\xc3\xb6\xc3\x9f"
+                  "e.txt=size\n"
+                  "\xc3\xbc\xc3\xa9\xc3\xa2\xc3\xa4\xc3\xa0\xc3\xa5\xc3\xa7"
+                  "\xc3\xaa=accents\n");
 }
 
 }  // namespace
