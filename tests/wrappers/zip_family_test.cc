@@ -1188,12 +1188,21 @@ TEST_F(ZipFaultTest, SevenZipFiltersOnlySevenZipReads) {
 }
 
 // 7z a -si stores its one member without a name, which 7-Zip names after
-// the archive it reads: the file comes out under the archive's stem.
-TEST_F(ZipFaultTest, NamelessSevenZipMemberTakesTheArchivesStem) {
-  SKIP_WITHOUT("7zz", "7zip");
+// the archive it reads: the file comes out under the archive's stem. So
+// does a zip member whose name is empty, which only 7-Zip extracts.
+TEST_F(ZipFaultTest, NamelessMemberTakesTheArchivesStem) {
+  SKIP_WITHOUT("7zz unzip", "7zip unzip");
   sh(src_, "printf hello | 7zz a -si \"$out\" >/dev/null", work_ + "/dump.7z");
-  expect_extracts({ "-u", "dump.7z" }, "dump", "hello");
-  EXPECT_EQ(names(work_), "dump\n");
+  write_file(work_ + "/dump.zip",
+             zip_archive({ { "", "hello", 0x0314, 0100644u << 16 } }));
+  for (const char* row : { "dump.7z", "dump.zip" }) {
+    SCOPED_TRACE(row);
+    expect_extracts({ "-u", row }, "dump", "hello");
+    EXPECT_EQ(names(work_),
+              std::string("dump\n") +
+                  (row == std::string("dump.7z") ? "dump.zip\n" : ""));
+    unlink((work_ + "/dump").c_str());
+  }
 }
 
 // Names stored in a legacy character set that the archive does not name
