@@ -1206,44 +1206,45 @@ TEST_F(ZipFaultTest, NamelessMemberTakesTheArchivesStem) {
 }
 
 // Names stored in a legacy character set that the archive does not name
-// (here CP866, as MS-DOS wrote Russian names) come out in UTF-8, as unar
-// guesses them; names already in UTF-8 stay as they are (the test above).
+// come out in UTF-8, as unar guesses them; names already in UTF-8 stay as
+// they are (the test above). A zipx is read so too: WinZip writes such
+// names as the other zip archivers do.
 TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
-  SKIP_WITHOUT("unzip unar", "unzip unar");
-  const std::string cp866_upper = "\x8f\x90\x88\x82\x85\x92";  // ПРИВЕТ
-  const std::string cp866_lower = "\xaf\xe0\xa8\xa2\xa5\xe2";  // привет
-  write_file(work_ + "/demo.zip",
-             zip_archive({ { cp866_upper, "upper", 0x0014, 0x20 },
-                           { cp866_lower, "lower", 0x0014, 0x20 } }));
-  expect_extracts({ "demo.zip" }, "demo/",
-                  "\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2=upper\n"
-                  "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82=lower\n");
-  remove_all(work_ + "/demo");
-
-  // Western names from MS-DOS or Windows (NTFS here) are in code page
-  // 437, which the guess takes for Windows' own set.
-  write_file(work_ + "/demo.zip",
-             zip_archive({ { "\x91o\x86.txt", "dos", 0x0014, 0x20 },
-                           { "\x99lf\x84sser.txt", "oil", 0x0b14, 0x20 } }));
-  expect_extracts({ "demo.zip" }, "demo/",
-                  "\xc3\x96lf\xc3\xa4sser.txt=oil\n"
-                  "\xc3\xa6o\xc3\xa5.txt=dos\n");
-  remove_all(work_ + "/demo");
-
-  // So are names from Unix whose set the guess is unsure of: it would
-  // take these for Shift_JIS, and write the bytes that set lacks as %XX.
+  SKIP_WITHOUT("unzip unar 7zz", "unzip unar 7zip");
   const unsigned unix_file = 0100644u << 16;
-  write_file(work_ + "/demo.zip",
-             zip_archive({ { "\x81\x82\x83\x84\x85\x86\x87\x88", "accents",
-                             0x0314, unix_file },
-                           { "gr\x94\xe1"
-                             "e.txt",
-                             "size", 0x0314, unix_file } }));
-  expect_extracts({ "demo.zip" }, "demo/",
-                  "gr\xc3\xb6\xc3\x9f"
-                  "e.txt=size\n"
-                  "\xc3\xbc\xc3\xa9\xc3\xa2\xc3\xa4\xc3\xa0\xc3\xa5\xc3\xa7"
-                  "\xc3\xaa=accents\n");
+  const struct {
+    std::vector<zip_entry> entries;
+    std::string expected;
+  } cases[] = {
+    // CP866, as MS-DOS wrote Russian names.
+    { { { "\x8f\x90\x88\x82\x85\x92", "upper", 0x0014, 0x20 },
+        { "\xaf\xe0\xa8\xa2\xa5\xe2", "lower", 0x0014, 0x20 } },
+      "\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2=upper\n"
+      "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82=lower\n" },
+    // Western names from MS-DOS or Windows (NTFS here) are in code page
+    // 437, which the guess takes for Windows' own set.
+    { { { "\x91o\x86.txt", "dos", 0x0014, 0x20 },
+        { "\x99lf\x84sser.txt", "oil", 0x0b14, 0x20 } },
+      "\xc3\x96lf\xc3\xa4sser.txt=oil\n\xc3\xa6o\xc3\xa5.txt=dos\n" },
+    // So are names from Unix whose set the guess is unsure of: it would
+    // take these for Shift_JIS, and write the bytes that set lacks as %XX.
+    { { { "\x81\x82\x83\x84\x85\x86\x87\x88", "accents", 0x0314, unix_file },
+        { "gr\x94\xe1"
+          "e.txt",
+          "size", 0x0314, unix_file } },
+      "gr\xc3\xb6\xc3\x9f"
+      "e.txt=size\n"
+      "\xc3\xbc\xc3\xa9\xc3\xa2\xc3\xa4\xc3\xa0\xc3\xa5\xc3\xa7\xc3\xaa="
+      "accents\n" },
+  };
+  for (const auto& c : cases) {
+    for (const char* row : { "demo.zip", "demo.zipx" }) {
+      SCOPED_TRACE(std::string(row) + " holding " + c.entries[0].name);
+      write_file(work_ + "/" + row, zip_archive(c.entries));
+      expect_extracts({ "-u", row }, "demo/", c.expected);
+      remove_all(work_ + "/demo");
+    }
+  }
 }
 
 }  // namespace
