@@ -1226,8 +1226,9 @@ TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
     { { { "\x91o\x86.txt", "dos", 0x0014, 0x20 },
         { "\x99lf\x84sser.txt", "oil", 0x0b14, 0x20 } },
       "\xc3\x96lf\xc3\xa4sser.txt=oil\n\xc3\xa6o\xc3\xa5.txt=dos\n" },
-    // So are names from Unix whose set the guess is unsure of: it would
-    // take these for Shift_JIS, and write the bytes that set lacks as %XX.
+    // So are names from Unix whose set the guess is unsure of where they
+    // hold bytes that Latin-1 leaves to control characters: the guess
+    // would take these for Shift_JIS, and write the bytes it lacks as %XX.
     { { { "\x81\x82\x83\x84\x85\x86\x87\x88", "accents", 0x0314, unix_file },
         { "gr\x94\xe1"
           "e.txt",
@@ -1236,6 +1237,20 @@ TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
       "e.txt=size\n"
       "\xc3\xbc\xc3\xa9\xc3\xa2\xc3\xa4\xc3\xa0\xc3\xa5\xc3\xa7\xc3\xaa="
       "accents\n" },
+    // Latin-1 from Unix, which the guess takes for Greek.
+    { { { "\xd6lf\xe4sser.txt", "oil", 0x0314, unix_file },
+        { "Gr\xf6\xdf"
+          "e.txt",
+          "size", 0x0314, unix_file } },
+      "Gr\xc3\xb6\xc3\x9f"
+      "e.txt=size\n\xc3\x96lf\xc3\xa4sser.txt=oil\n" },
+    // Code page 437 from Unix, which the guess takes for Windows' own set.
+    { { { "\x99lf\x84sser.txt", "oil", 0x0314, unix_file },
+        { "Gr\x94\xe1"
+          "e.txt",
+          "size", 0x0314, unix_file } },
+      "Gr\xc3\xb6\xc3\x9f"
+      "e.txt=size\n\xc3\x96lf\xc3\xa4sser.txt=oil\n" },
   };
   for (const auto& c : cases) {
     for (const char* row : { "demo.zip", "demo.zipx" }) {
