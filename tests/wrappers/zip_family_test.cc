@@ -147,7 +147,8 @@ struct zip_entry {
   uint32_t attributes;  // external: MS-DOS bits low, Unix mode high
 };
 
-std::string zip_archive(const std::vector<zip_entry>& entries) {
+std::string zip_archive(const std::vector<zip_entry>& entries,
+                        const std::string& comment = "") {
   std::string out;
   std::string central;
   for (const zip_entry& e : entries) {
@@ -181,8 +182,8 @@ std::string zip_archive(const std::vector<zip_entry>& entries) {
   put(end, entries.size(), 2);
   put(end, central.size(), 4);
   put(end, out.size(), 4);
-  put(end, 0, 2);
-  return out + central + end;
+  put(end, comment.size(), 2);
+  return out + central + end + comment;
 }
 
 class ZipFaultTest : public WrappersTest {
@@ -1215,6 +1216,7 @@ TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
   const struct {
     std::vector<zip_entry> entries;
     std::string expected;
+    std::string comment = "";
   } cases[] = {
     // CP866, as MS-DOS wrote Russian names.
     { { { "\x8f\x90\x88\x82\x85\x92", "upper", 0x0014, 0x20 },
@@ -1251,11 +1253,22 @@ TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
           "size", 0x0314, unix_file } },
       "Gr\xc3\xb6\xc3\x9f"
       "e.txt=size\n\xc3\x96lf\xc3\xa4sser.txt=oil\n" },
+    // The same, beside a comment in UTF-8, from which the guess is UTF-8,
+    // and the names' bytes would come out as %XX.
+    { { { "\x99lf\x84sser.txt", "oil", 0x0314, unix_file },
+        { "Gr\x94\xe1"
+          "e.txt",
+          "size", 0x0314, unix_file } },
+      "Gr\xc3\xb6\xc3\x9f"
+      "e.txt=size\n\xc3\x96lf\xc3\xa4sser.txt=oil\n",
+      "Gr\xc3\xb6\xc3\x9f"
+      "e und \xc3\x9c"
+      "berma\xc3\x9f" },
   };
   for (const auto& c : cases) {
     for (const char* row : { "demo.zip", "demo.zipx" }) {
       SCOPED_TRACE(std::string(row) + " holding " + c.entries[0].name);
-      write_file(work_ + "/" + row, zip_archive(c.entries));
+      write_file(work_ + "/" + row, zip_archive(c.entries, c.comment));
       expect_extracts({ "-u", row }, "demo/", c.expected);
       remove_all(work_ + "/demo");
     }
