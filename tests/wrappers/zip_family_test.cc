@@ -1213,6 +1213,14 @@ TEST_F(ZipFaultTest, NamelessMemberTakesTheArchivesStem) {
 TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
   SKIP_WITHOUT("unzip unar 7zz", "unzip unar 7zip");
   const unsigned unix_file = 0100644u << 16;
+  const std::vector<zip_entry> unix_dos = { { "\x99lf\x84sser.txt", "oil",
+                                              0x0314, unix_file },
+                                            { "Gr\x94\xe1"
+                                              "e.txt",
+                                              "size", 0x0314, unix_file } };
+  const std::string german =
+      "Gr\xc3\xb6\xc3\x9f"
+      "e.txt=size\n\xc3\x96lf\xc3\xa4sser.txt=oil\n";
   const struct {
     std::vector<zip_entry> entries;
     std::string expected;
@@ -1244,23 +1252,12 @@ TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
         { "Gr\xf6\xdf"
           "e.txt",
           "size", 0x0314, unix_file } },
-      "Gr\xc3\xb6\xc3\x9f"
-      "e.txt=size\n\xc3\x96lf\xc3\xa4sser.txt=oil\n" },
-    // Code page 437 from Unix, which the guess takes for Windows' own set.
-    { { { "\x99lf\x84sser.txt", "oil", 0x0314, unix_file },
-        { "Gr\x94\xe1"
-          "e.txt",
-          "size", 0x0314, unix_file } },
-      "Gr\xc3\xb6\xc3\x9f"
-      "e.txt=size\n\xc3\x96lf\xc3\xa4sser.txt=oil\n" },
-    // The same, beside a comment in UTF-8, from which the guess is UTF-8,
+      german },
+    // Code page 437 from Unix, which the guess takes for Windows' own set,
+    // and again beside a comment in UTF-8, from which the guess is UTF-8,
     // and the names' bytes would come out as %XX.
-    { { { "\x99lf\x84sser.txt", "oil", 0x0314, unix_file },
-        { "Gr\x94\xe1"
-          "e.txt",
-          "size", 0x0314, unix_file } },
-      "Gr\xc3\xb6\xc3\x9f"
-      "e.txt=size\n\xc3\x96lf\xc3\xa4sser.txt=oil\n",
+    { unix_dos, german },
+    { unix_dos, german,
       "Gr\xc3\xb6\xc3\x9f"
       "e und \xc3\x9c"
       "berma\xc3\x9f" },
