@@ -1231,6 +1231,12 @@ TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
         { "\xaf\xe0\xa8\xa2\xa5\xe2", "lower", 0x0014, 0x20 } },
       "\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2=upper\n"
       "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82=lower\n" },
+    // Shift_JIS from Windows, which the guess gets right however unsure
+    // of it.
+    { { { "\x8e\x91\x97\xbf.doc", "papers", 0x0014, 0x20 },
+        { "\x8e\xca\x90^", "photos", 0x0014, 0x20 } },
+      "\xe5\x86\x99\xe7\x9c\x9f=photos\n\xe8\xb3\x87\xe6\x96\x99.doc="
+      "papers\n" },
     // Western names from MS-DOS or Windows (NTFS here) are in code page
     // 437, which the guess takes for Windows' own set.
     { { { "\x91o\x86.txt", "dos", 0x0014, 0x20 },
