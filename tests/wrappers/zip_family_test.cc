@@ -147,7 +147,8 @@ struct zip_entry {
   uint32_t attributes;  // external: MS-DOS bits low, Unix mode high
 };
 
-std::string zip_archive(const std::vector<zip_entry>& entries) {
+std::string zip_archive(const std::vector<zip_entry>& entries,
+                        const std::string& comment = "") {
   std::string out;
   std::string central;
   for (const zip_entry& e : entries) {
@@ -181,8 +182,8 @@ std::string zip_archive(const std::vector<zip_entry>& entries) {
   put(end, entries.size(), 2);
   put(end, central.size(), 4);
   put(end, out.size(), 4);
-  put(end, 0, 2);
-  return out + central + end;
+  put(end, comment.size(), 2);
+  return out + central + end + comment;
 }
 
 class ZipFaultTest : public WrappersTest {
@@ -1608,37 +1609,93 @@ TEST_F(ZipFaultTest, SevenZipFiltersOnlySevenZipReads) {
 }
 
 // 7z a -si stores its one member without a name, which 7-Zip names after
-// the archive it reads: the file comes out under the archive's stem.
-TEST_F(ZipFaultTest, NamelessSevenZipMemberTakesTheArchivesStem) {
-  SKIP_WITHOUT("7zz", "7zip");
+// the archive it reads: the file comes out under the archive's stem. So
+// does a zip member whose name is empty, which only 7-Zip extracts.
+TEST_F(ZipFaultTest, NamelessMemberTakesTheArchivesStem) {
+  SKIP_WITHOUT("7zz unzip", "7zip unzip");
   sh(src_, "printf hello | 7zz a -si \"$out\" >/dev/null", work_ + "/dump.7z");
-  expect_extracts({ "-u", "dump.7z" }, "dump", "hello");
-  EXPECT_EQ(names(work_), "dump\n");
+  write_file(work_ + "/dump.zip",
+             zip_archive({ { "", "hello", 0x0314, 0100644u << 16 } }));
+  for (const char* row : { "dump.7z", "dump.zip" }) {
+    SCOPED_TRACE(row);
+    expect_extracts({ "-u", row }, "dump", "hello");
+    EXPECT_EQ(names(work_),
+              std::string("dump\n") +
+                  (row == std::string("dump.7z") ? "dump.zip\n" : ""));
+    unlink((work_ + "/dump").c_str());
+  }
 }
 
 // Names stored in a legacy character set that the archive does not name
-// (here CP866, as MS-DOS wrote Russian names) come out in UTF-8, as unar
-// guesses them; names already in UTF-8 stay as they are (the test above).
+// come out in UTF-8, as unar guesses them; names already in UTF-8 stay as
+// they are (the test above). A zipx is read so too: WinZip writes such
+// names as the other zip archivers do.
 TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
-  SKIP_WITHOUT("unzip unar", "unzip unar");
-  const std::string cp866_upper = "\x8f\x90\x88\x82\x85\x92";  // ПРИВЕТ
-  const std::string cp866_lower = "\xaf\xe0\xa8\xa2\xa5\xe2";  // привет
-  write_file(work_ + "/demo.zip",
-             zip_archive({ { cp866_upper, "upper", 0x0014, 0x20 },
-                           { cp866_lower, "lower", 0x0014, 0x20 } }));
-  expect_extracts({ "demo.zip" }, "demo/",
-                  "\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2=upper\n"
-                  "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82=lower\n");
-  remove_all(work_ + "/demo");
-
-  // Western names from MS-DOS or Windows (NTFS here) are in code page
-  // 437, which the guess takes for Windows' own set.
-  write_file(work_ + "/demo.zip",
-             zip_archive({ { "\x91o\x86.txt", "dos", 0x0014, 0x20 },
-                           { "\x99lf\x84sser.txt", "oil", 0x0b14, 0x20 } }));
-  expect_extracts({ "demo.zip" }, "demo/",
-                  "\xc3\x96lf\xc3\xa4sser.txt=oil\n"
-                  "\xc3\xa6o\xc3\xa5.txt=dos\n");
+  SKIP_WITHOUT("unzip unar 7zz", "unzip unar 7zip");
+  const unsigned unix_file = 0100644u << 16;
+  const std::vector<zip_entry> unix_dos = { { "\x99lf\x84sser.txt", "oil",
+                                              0x0314, unix_file },
+                                            { "Gr\x94\xe1"
+                                              "e.txt",
+                                              "size", 0x0314, unix_file } };
+  const std::string german =
+      "Gr\xc3\xb6\xc3\x9f"
+      "e.txt=size\n\xc3\x96lf\xc3\xa4sser.txt=oil\n";
+  const struct {
+    std::vector<zip_entry> entries;
+    std::string expected;
+    std::string comment = "";
+  } cases[] = {
+    // CP866, as MS-DOS wrote Russian names.
+    { { { "\x8f\x90\x88\x82\x85\x92", "upper", 0x0014, 0x20 },
+        { "\xaf\xe0\xa8\xa2\xa5\xe2", "lower", 0x0014, 0x20 } },
+      "\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2=upper\n"
+      "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82=lower\n" },
+    // Shift_JIS from Windows, which the guess gets right however unsure
+    // of it.
+    { { { "\x8e\x91\x97\xbf.doc", "papers", 0x0014, 0x20 },
+        { "\x8e\xca\x90^", "photos", 0x0014, 0x20 } },
+      "\xe5\x86\x99\xe7\x9c\x9f=photos\n\xe8\xb3\x87\xe6\x96\x99.doc="
+      "papers\n" },
+    // Western names from MS-DOS or Windows (NTFS here) are in code page
+    // 437, which the guess takes for Windows' own set.
+    { { { "\x91o\x86.txt", "dos", 0x0014, 0x20 },
+        { "\x99lf\x84sser.txt", "oil", 0x0b14, 0x20 } },
+      "\xc3\x96lf\xc3\xa4sser.txt=oil\n\xc3\xa6o\xc3\xa5.txt=dos\n" },
+    // So are names from Unix whose set the guess is unsure of where they
+    // hold bytes that Latin-1 leaves to control characters: the guess
+    // would take these for Shift_JIS, and write the bytes it lacks as %XX.
+    { { { "\x81\x82\x83\x84\x85\x86\x87\x88", "accents", 0x0314, unix_file },
+        { "gr\x94\xe1"
+          "e.txt",
+          "size", 0x0314, unix_file } },
+      "gr\xc3\xb6\xc3\x9f"
+      "e.txt=size\n"
+      "\xc3\xbc\xc3\xa9\xc3\xa2\xc3\xa4\xc3\xa0\xc3\xa5\xc3\xa7\xc3\xaa="
+      "accents\n" },
+    // Latin-1 from Unix, which the guess takes for Greek.
+    { { { "\xd6lf\xe4sser.txt", "oil", 0x0314, unix_file },
+        { "Gr\xf6\xdf"
+          "e.txt",
+          "size", 0x0314, unix_file } },
+      german },
+    // Code page 437 from Unix, which the guess takes for Windows' own set,
+    // and again beside a comment in UTF-8, from which the guess is UTF-8,
+    // and the names' bytes would come out as %XX.
+    { unix_dos, german },
+    { unix_dos, german,
+      "Gr\xc3\xb6\xc3\x9f"
+      "e und \xc3\x9c"
+      "berma\xc3\x9f" },
+  };
+  for (const auto& c : cases) {
+    for (const char* row : { "demo.zip", "demo.zipx" }) {
+      SCOPED_TRACE(std::string(row) + " holding " + c.entries[0].name);
+      write_file(work_ + "/" + row, zip_archive(c.entries, c.comment));
+      expect_extracts({ "-u", row }, "demo/", c.expected);
+      remove_all(work_ + "/demo");
+    }
+  }
 }
 
 }  // namespace
