@@ -860,8 +860,8 @@ TEST_F(ZipFaultTest, InstallerPackagesWhoseDirectoriesLoopFail) {
         std::string(kMsiMake) +
             " && msiinfo export \"$out\" Directory >../d.idt && sed -E -i '" +
             loop + "' ../d.idt && msibuild \"$out\" -i ../d.idt",
-        "./demo.msi: damaged: the parents in its Directory table go round "
-        "in a loop\n");
+        "./demo.msi: a directory of its Directory table is its own "
+        "ancestor, and msiextract would follow its parents forever\n");
   }
 }
 
