@@ -350,6 +350,51 @@ TEST_F(WrappersTest, TarWithImpossibleSizeFails) {
   expect_fails_and_keeps("demo.tar.gz", read_file(root_ + "/v.tar.gz"));
 }
 
+// rzip writes until it has made the size its header gives (bytes 6 to 9
+// the low half, 10 to 13 the high half, big-endian): a size its data does
+// not hold made it spin forever, one below nothing made it write nothing
+// and exit 0, and one too small went unnoticed. plix runs under a generous
+// timeout, so that the old wrapper fails the test rather than hanging it.
+TEST_F(WrappersTest, RzipWhoseHeaderMisstatesTheSizeFails) {
+  SKIP_WITHOUT("rzip timeout", "rzip coreutils");
+  launcher_ = { "/usr/bin/timeout", "-k", "5", "60" };
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    text += "line " + std::to_string(i) + "\n";
+  }
+  write_file(src_ + "/one", text);
+  sh(src_, "rzip -k -o \"$out\" one", root_ + "/one.rz");
+  const std::string whole = read_file(root_ + "/one.rz");
+  ASSERT_EQ(whole.substr(0, 4), "RZIP");
+  std::string size;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    size += static_cast<char>((text.size() >> shift) & 0xFF);
+  }
+  ASSERT_EQ(whole.substr(6, 8), size + std::string(4, '\0'));
+  const struct {
+    size_t at;
+    char byte;
+    std::string said;
+  } rows[] = {
+    { 7, '\x01',
+      "notes.rz: rzip stopped: it spun without reading or writing, as on a "
+      "size in its header that its data does not hold\n" },
+    { 12, '\x01',
+      "notes.rz: rzip stopped: it spun without reading or writing, as on a "
+      "size in its header that its data does not hold\n" },
+    { 10, '\x80',
+      "notes.rz: damaged: its header gives a size below nothing\n" },
+    { 9, static_cast<char>(whole[9] - 1),
+      "notes.rz: damaged: its header gives " + std::to_string(text.size() - 1) +
+          " bytes, and " + std::to_string(text.size()) + " came out\n" },
+  };
+  for (const auto& row : rows) {
+    std::string bytes = whole;
+    bytes[row.at] = row.byte;
+    expect_fails_and_keeps("notes.rz", bytes, row.said);
+  }
+}
+
 // An archive that holds nothing is not taken for one cut short: an ar
 // archive of its signature alone, an RPM package that installs no file.
 TEST_F(WrappersTest, ArchivesHoldingNothingAreEmpty) {

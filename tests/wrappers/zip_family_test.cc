@@ -254,6 +254,31 @@ TEST_F(ZipFaultTest, MethodsUnzipLacksGoToTheToolsBehindIt) {
   }
 }
 
+// A bzip2 member whose compressed size is too small: unzip 6.0 spins
+// forever on it, reading and writing nothing, until its budget of
+// processor time is spent; 7-Zip then names the damaged member. plix runs
+// under a generous timeout, so that the old wrapper fails the test rather
+// than hanging it.
+TEST_F(ZipFaultTest, DamagedBzip2MemberFailsWhereUnzipSpins) {
+  SKIP_WITHOUT("zip unzip 7zz script timeout",
+               "zip unzip 7zip bsdutils coreutils");
+  launcher_ = { "/usr/bin/timeout", "-k", "5", "120" };
+  write_file(src_ + "/a.txt", prose());
+  const std::string zip = root_ + "/bzip2.zip";
+  sh(src_, "zip -q -Z bzip2 \"$out\" a.txt", zip);
+  std::string bytes = read_file(zip);
+  ASSERT_EQ(bytes.substr(30, 5), "a.txt");
+  // The local header's compressed size, at bytes 18 to 21, 8 bytes short.
+  uint32_t size = 0;
+  for (int i = 3; i >= 0; --i) {
+    size = size << 8 | static_cast<unsigned char>(bytes[18 + i]);
+  }
+  std::string shorter;
+  put(shorter, size - 8, 4);
+  bytes.replace(18, 4, shorter);
+  expect_fails_and_keeps("demo.zip", bytes, "ERROR: Data Error : a.txt\n");
+}
+
 // What unzip fails on although every member is there: data before the
 // archive (status 1), and a directory marked only by its MS-DOS attribute,
 // which unzip makes a file and then cannot enter (status 2).
@@ -842,6 +867,29 @@ TEST_F(ZipFaultTest, InstallerPackagesWithoutTheirCabinetFail) {
                     "./demo.msi: msiextract wrote 0 of its 3 files (the "
                     "others lie outside the package, or share a path with "
                     "one written)\n");
+}
+
+// Directory tables whose parents come round again: a directory that is its
+// own parent, and two that are each other's. msiextract would follow them
+// forever; plix runs under a generous timeout, so that the old wrapper
+// fails the test rather than hanging it.
+TEST_F(ZipFaultTest, InstallerPackagesWhoseDirectoriesLoopFail) {
+  SKIP_WITHOUT("wixl msiextract msiinfo msibuild script timeout",
+               "wixl msitools bsdutils coreutils");
+  launcher_ = { "/usr/bin/timeout", "-k", "5", "60" };
+  const char* const loops[] = {
+    R"(s/^([^\t]*)\tTARGETDIR\tsub/\1\t\1\tsub/)",
+    R"(s/^([^\t]*)\tTARGETDIR\tsub(\r?)$/\1\tdX\tsub\2\ndX\t\1\tx\2/)",
+  };
+  for (const char* loop : loops) {
+    expect_made_fails(
+        "demo.msi",
+        std::string(kMsiMake) +
+            " && msiinfo export \"$out\" Directory >../d.idt && sed -E -i '" +
+            loop + "' ../d.idt && msibuild \"$out\" -i ../d.idt",
+        "./demo.msi: a directory of its Directory table is its own "
+        "ancestor, and msiextract would follow its parents forever\n");
+  }
 }
 
 // A compiled help file (made by chmcmd of Free Pascal) comes out as its
