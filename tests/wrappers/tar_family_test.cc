@@ -925,6 +925,85 @@ TEST_F(WrappersTest, ArchivesJoinedEndToEnd) {
   }
 }
 
+// cpio archives joined inside one compressed stream, as some initramfs
+// builders write them, came out as the first alone, and whatever followed
+// its trailer inside the stream (a second part cut short, garbage, another
+// compressor's stream after gzip's) went unseen. Both parts hold "." and
+// sub, directories that may come twice.
+#define JOINED_CPIO                                     \
+  "{ find . | cpio --quiet -o -H newc && cd ../two && " \
+  "find . | cpio --quiet -o -H odc; }"
+
+TEST_F(WrappersTest, CpioJoinedInsideOneCompressedStream) {
+  SKIP_WITHOUT("cpio gzip bzip2 xz zstd lzip lz4 compress bsdtar",
+               "cpio gzip bzip2 xz-utils zstd lzip lz4 ncompress "
+               "libarchive-tools");
+  make_dir(root_ + "/two");
+  make_dir(root_ + "/two/sub");
+  write_file(root_ + "/two/b.txt", "bravo");
+  write_file(root_ + "/two/sub/d.txt", "delta");
+  make_dir(root_ + "/early");
+  write_file(root_ + "/early/ucode.bin", "microcode");
+  const std::string both =
+      "a.txt=alpha\nb.txt=bravo\nsub/\nsub/c.txt=gamma\nsub/d.txt=delta\n"
+      "with space.txt=with space\n";
+  const struct {
+    const char* name;
+    const char* make;
+    bool early;  // an initrd's early microcode comes first, uncompressed
+  } whole[] = {
+    { "demo.cpio.gz", JOINED_CPIO " | gzip >\"$out\"", false },
+    { "demo.cpgz", JOINED_CPIO " | gzip >\"$out\"", false },
+    { "demo.cpio.bz2", JOINED_CPIO " | bzip2 >\"$out\"", false },
+    { "demo.cpio.xz", JOINED_CPIO " | xz >\"$out\"", false },
+    { "demo.cpio.zst", JOINED_CPIO " | zstd -q >\"$out\"", false },
+    { "demo.cpio.lz", JOINED_CPIO " | lzip >\"$out\"", false },
+    { "demo.cpio.lz4", JOINED_CPIO " | lz4 -q >\"$out\"", false },
+    { "demo.cpio.lzma", JOINED_CPIO " | xz --format=lzma >\"$out\"", false },
+    { "demo.cpio.Z", JOINED_CPIO " | compress -c >\"$out\"", false },
+    { "demo.cpio",
+      "(cd ../early && find . | cpio --quiet -o -H newc) >\"$out\" "
+      "&& " JOINED_CPIO " | gzip >>\"$out\"",
+      true },
+  };
+  for (const auto& row : whole) {
+    SCOPED_TRACE(row.make);
+    sh(src_, row.make, work_ + "/" + row.name);
+    expect_extracts({ "-u", row.name }, "demo/",
+                    row.early ? both.substr(0, both.find("with")) +
+                                    "ucode.bin=microcode\n" +
+                                    both.substr(both.find("with"))
+                              : both);
+    EXPECT_EQ(names(work_), "demo\n");
+    remove_all(work_ + "/demo");
+  }
+
+  const failing_row failing[] = {
+    { "demo.cpio.gz",
+      "{ find . | cpio --quiet -o -H newc && find . | cpio --quiet -o -H "
+      "newc; } | gzip >\"$out\"",
+      "demo.cpio.gz: two members are named a.txt\n" },
+    { "demo.cpio.zst",
+      "{ find . | cpio --quiet -o -H newc && echo more; } | zstd -q "
+      ">\"$out\"",
+      "demo.cpio.zst: data follows the end of the archive\n" },
+    { "demo.cpio.xz",
+      "{ find . | cpio --quiet -o -H newc && cd ../two && "
+      "find . | cpio --quiet -o -H newc | head -c 300; } | xz >\"$out\"",
+      "bsdtar: " },
+    // gzip reads its own stream and stops before another compressor's.
+    { "demo.cpio.gz",
+      "find . | cpio --quiet -o -H newc | gzip >\"$out\" && "
+      "cd ../two && find . | cpio --quiet -o -H newc | xz >>\"$out\"",
+      "demo.cpio.gz: data follows the end of the archive\n" },
+  };
+  for (const auto& row : failing) {
+    expect_made_fails(row.name, row.make, row.said);
+  }
+  sh(src_, JOINED_CPIO " | xz >\"$out\"", root_ + "/joined.cpio.xz");
+  expect_truncated_fails("demo.cpio.xz", read_file(root_ + "/joined.cpio.xz"));
+}
+
 // bsdtar, standing in for GNU tar, stopped at the first end blocks too.
 TEST_F(WrappersTest, JoinedTarsComeOutWholeWithoutGnuTar) {
   SKIP_WITHOUT("tar gzip bzip2 bsdtar", "tar gzip bzip2 libarchive-tools");
