@@ -1004,6 +1004,49 @@ TEST_F(WrappersTest, CpioJoinedInsideOneCompressedStream) {
   expect_truncated_fails("demo.cpio.xz", read_file(root_ + "/joined.cpio.xz"));
 }
 
+// A long archive's headers are walked at once, past members whose data
+// looks like headers: a cpio archive inside, and a file whose text runs
+// on into the next header so that it hides its first bytes.
+TEST_F(WrappersTest, LongCpioArchivesJoinedComeOutWhole) {
+  SKIP_WITHOUT("cpio gzip zstd bsdtar", "cpio gzip zstd libarchive-tools");
+  const std::string long_dir = root_ + "/long";
+  make_dir(long_dir);
+  make_dir(root_ + "/two");
+  write_file(root_ + "/two/b.txt", "bravo");
+  sh(long_dir,
+     "for i in 10 11 12 13 14 15 16 17 18 19 20 21; do seq 1000 >\"n$i\"; "
+     "done && printf 07070100 >fake.txt && "
+     "ls n1* | cpio --quiet -o -H newc >inner.cpio");
+  sh(root_, "mkdir both && cp long/* two/* both/");
+  const std::string both = tree(root_ + "/both");
+  // Past the first members, which the shell walks itself: the inner
+  // archive, then fake.txt, whose text runs on into the trailer's header.
+  const char list[] = "{ ls n1*; echo inner.cpio; ls n2*; echo fake.txt; }";
+  const struct {
+    const char* name;
+    const char* form;  // of the long part
+    const char* pack;  // the joined parts on its input, the archive out
+  } rows[] = {
+    { "demo.cpio", "newc", "cat" },
+    { "demo.cpio.gz", "newc", "gzip" },
+    { "demo.cpio.zst", "odc", "zstd -q" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    sh(long_dir,
+       std::string("{ ") + list + " | cpio --quiet -o -H " + row.form +
+           " && cd ../two && echo b.txt | cpio --quiet -o -H newc; } | " +
+           row.pack + " >\"$out\"",
+       work_ + "/" + row.name);
+    const std::string bytes = read_file(work_ + "/" + row.name);
+    expect_extracts({ "-u", row.name }, "demo/", both);
+    EXPECT_EQ(names(work_), "demo\n");
+    remove_all(work_ + "/demo");
+    expect_fails_and_keeps(row.name, bytes.substr(0, bytes.size() / 3));
+    expect_fails_and_keeps(row.name, bytes.substr(0, bytes.size() * 2 / 3));
+  }
+}
+
 // bsdtar, standing in for GNU tar, stopped at the first end blocks too.
 TEST_F(WrappersTest, JoinedTarsComeOutWholeWithoutGnuTar) {
   SKIP_WITHOUT("tar gzip bzip2 bsdtar", "tar gzip bzip2 libarchive-tools");
