@@ -970,6 +970,128 @@ TEST_F(WrappersTest, ArchivesJoinedEndToEnd) {
   }
 }
 
+// cpio archives joined inside one compressed stream, as some initramfs
+// builders write them, came out as the first alone, and whatever followed
+// its trailer inside the stream (a second part cut short, garbage, another
+// compressor's stream after gzip's) went unseen. Both parts hold "." and
+// sub, directories that may come twice.
+#define JOINED_CPIO                                     \
+  "{ find . | cpio --quiet -o -H newc && cd ../two && " \
+  "find . | cpio --quiet -o -H odc; }"
+
+TEST_F(WrappersTest, CpioJoinedInsideOneCompressedStream) {
+  SKIP_WITHOUT("cpio gzip bzip2 xz zstd lzip lz4 compress bsdtar",
+               "cpio gzip bzip2 xz-utils zstd lzip lz4 ncompress "
+               "libarchive-tools");
+  make_dir(root_ + "/two");
+  make_dir(root_ + "/two/sub");
+  write_file(root_ + "/two/b.txt", "bravo");
+  write_file(root_ + "/two/sub/d.txt", "delta");
+  make_dir(root_ + "/early");
+  write_file(root_ + "/early/ucode.bin", "microcode");
+  const std::string both =
+      "a.txt=alpha\nb.txt=bravo\nsub/\nsub/c.txt=gamma\nsub/d.txt=delta\n"
+      "with space.txt=with space\n";
+  const struct {
+    const char* name;
+    const char* make;
+    bool early;  // an initrd's early microcode comes first, uncompressed
+  } whole[] = {
+    { "demo.cpio.gz", JOINED_CPIO " | gzip >\"$out\"", false },
+    { "demo.cpgz", JOINED_CPIO " | gzip >\"$out\"", false },
+    { "demo.cpio.bz2", JOINED_CPIO " | bzip2 >\"$out\"", false },
+    { "demo.cpio.xz", JOINED_CPIO " | xz >\"$out\"", false },
+    { "demo.cpio.zst", JOINED_CPIO " | zstd -q >\"$out\"", false },
+    { "demo.cpio.lz", JOINED_CPIO " | lzip >\"$out\"", false },
+    { "demo.cpio.lz4", JOINED_CPIO " | lz4 -q >\"$out\"", false },
+    { "demo.cpio.lzma", JOINED_CPIO " | xz --format=lzma >\"$out\"", false },
+    { "demo.cpio.Z", JOINED_CPIO " | compress -c >\"$out\"", false },
+    { "demo.cpio",
+      "(cd ../early && find . | cpio --quiet -o -H newc) >\"$out\" "
+      "&& " JOINED_CPIO " | gzip >>\"$out\"",
+      true },
+  };
+  for (const auto& row : whole) {
+    SCOPED_TRACE(row.make);
+    sh(src_, row.make, work_ + "/" + row.name);
+    expect_extracts({ "-u", row.name }, "demo/",
+                    row.early ? both.substr(0, both.find("with")) +
+                                    "ucode.bin=microcode\n" +
+                                    both.substr(both.find("with"))
+                              : both);
+    EXPECT_EQ(names(work_), "demo\n");
+    remove_all(work_ + "/demo");
+  }
+
+  const failing_row failing[] = {
+    { "demo.cpio.gz",
+      "{ find . | cpio --quiet -o -H newc && find . | cpio --quiet -o -H "
+      "newc; } | gzip >\"$out\"",
+      "demo.cpio.gz: two members are named a.txt\n" },
+    { "demo.cpio.zst",
+      "{ find . | cpio --quiet -o -H newc && echo more; } | zstd -q "
+      ">\"$out\"",
+      "demo.cpio.zst: data follows the end of the archive\n" },
+    { "demo.cpio.xz",
+      "{ find . | cpio --quiet -o -H newc && cd ../two && "
+      "find . | cpio --quiet -o -H newc | head -c 300; } | xz >\"$out\"",
+      "bsdtar: " },
+    // gzip reads its own stream and stops before another compressor's.
+    { "demo.cpio.gz",
+      "find . | cpio --quiet -o -H newc | gzip >\"$out\" && "
+      "cd ../two && find . | cpio --quiet -o -H newc | xz >>\"$out\"",
+      "demo.cpio.gz: data follows the end of the archive\n" },
+  };
+  for (const auto& row : failing) {
+    expect_made_fails(row.name, row.make, row.said);
+  }
+  sh(src_, JOINED_CPIO " | xz >\"$out\"", root_ + "/joined.cpio.xz");
+  expect_truncated_fails("demo.cpio.xz", read_file(root_ + "/joined.cpio.xz"));
+}
+
+// A long archive's headers are walked at once, past members whose data
+// looks like headers: a cpio archive inside, and a file whose text runs
+// on into the next header so that it hides its first bytes.
+TEST_F(WrappersTest, LongCpioArchivesJoinedComeOutWhole) {
+  SKIP_WITHOUT("cpio gzip zstd bsdtar", "cpio gzip zstd libarchive-tools");
+  const std::string long_dir = root_ + "/long";
+  make_dir(long_dir);
+  make_dir(root_ + "/two");
+  write_file(root_ + "/two/b.txt", "bravo");
+  sh(long_dir,
+     "for i in 10 11 12 13 14 15 16 17 18 19 20 21; do seq 1000 >\"n$i\"; "
+     "done && printf 07070100 >fake.txt && "
+     "ls n1* | cpio --quiet -o -H newc >inner.cpio");
+  sh(root_, "mkdir both && cp long/* two/* both/");
+  const std::string both = tree(root_ + "/both");
+  // Past the first members, which the shell walks itself: the inner
+  // archive, then fake.txt, whose text runs on into the trailer's header.
+  const char list[] = "{ ls n1*; echo inner.cpio; ls n2*; echo fake.txt; }";
+  const struct {
+    const char* name;
+    const char* form;  // of the long part
+    const char* pack;  // the joined parts on its input, the archive out
+  } rows[] = {
+    { "demo.cpio", "newc", "cat" },
+    { "demo.cpio.gz", "newc", "gzip" },
+    { "demo.cpio.zst", "odc", "zstd -q" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    sh(long_dir,
+       std::string("{ ") + list + " | cpio --quiet -o -H " + row.form +
+           " && cd ../two && echo b.txt | cpio --quiet -o -H newc; } | " +
+           row.pack + " >\"$out\"",
+       work_ + "/" + row.name);
+    const std::string bytes = read_file(work_ + "/" + row.name);
+    expect_extracts({ "-u", row.name }, "demo/", both);
+    EXPECT_EQ(names(work_), "demo\n");
+    remove_all(work_ + "/demo");
+    expect_fails_and_keeps(row.name, bytes.substr(0, bytes.size() / 3));
+    expect_fails_and_keeps(row.name, bytes.substr(0, bytes.size() * 2 / 3));
+  }
+}
+
 // bsdtar, standing in for GNU tar, stopped at the first end blocks too.
 TEST_F(WrappersTest, JoinedTarsComeOutWholeWithoutGnuTar) {
   SKIP_WITHOUT("tar gzip bzip2 bsdtar", "tar gzip bzip2 libarchive-tools");
