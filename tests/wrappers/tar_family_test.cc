@@ -431,6 +431,34 @@ TEST_F(WrappersTest, TarCutOffBetweenMembersFails) {
   }
 }
 
+// Under -v every member is listed, GNU tar's own lines of zeros and of the
+// data's end left out: a member whose name begins as those do ("** ")
+// was left out with them.
+TEST_F(WrappersTest, TarListsMembersNamedLikeItsOwnLines) {
+  SKIP_WITHOUT("tar gzip", "tar gzip");
+  make_dir(root_ + "/v");
+  write_file(root_ + "/v/a.txt", "alpha");
+  write_file(root_ + "/v/** x", "x");
+  const struct {
+    const char* name;
+    const char* make;
+  } rows[] = {
+    { "demo.tar", "tar -cf \"$out\" a.txt '** x'" },
+    { "demo.tar.gz", "tar -cf - a.txt '** x' | gzip -c >\"$out\"" },
+  };
+  for (const auto& row : rows) {
+    const std::string name = row.name;
+    SCOPED_TRACE(name);
+    sh(root_ + "/v", row.make, work_ + "/" + name);
+    const run_result r = plix({ "-v", "-u", name });
+    EXPECT_EQ(r.out, "demo/\n");
+    EXPECT_EQ(r.err, "a.txt\n** x\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(tree(work_ + "/demo"), "** x=x\na.txt=alpha\n");
+    remove_all(work_ + "/demo");
+  }
+}
+
 // Outside tar, two members of one name would silently become one: the run
 // fails, naming them, and -u keeps the archive. A static library often
 // holds two objects of one name from different directories. A tar's later
