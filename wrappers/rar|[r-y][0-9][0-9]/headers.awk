@@ -72,16 +72,67 @@ function number(p, limit, max, shift) {
   return 0
 }
 
+# The exclusive or of the bytes a and b.
+function xor(a, b, k) {
+  k = a * 256 + b
+  if (k in xored)
+    return xored[k]
+  return xored[k] = nibble[int(a / 16) * 16 + int(b / 16)] * 16 + \
+    nibble[a % 16 * 16 + b % 16]
+}
+
+# The tables crc32() combines bytes through, built at its first use, and
+# each exclusive or of two bytes at its own first use: a table of them all
+# took longer to build than the walk of a small archive, and a file that
+# is no RAR 5 (a RAR 4 archive, each RAR 4 volume, a program without RAR)
+# needs none.
+function tables(x, y, n, bit, c0, c1, c2, c3, k, low) {
+  for (x = 0; x < 16; x++)
+    for (y = 0; y < 16; y++) {
+      n = 0
+      for (bit = 8; bit >= 1; bit /= 2)
+        if ((int(x / bit) + int(y / bit)) % 2 == 1)
+          n += bit
+      nibble[x * 16 + y] = n
+    }
+  # The reflected polynomial 0xEDB88320, low byte first.
+  split("32 131 184 237", poly, " ")
+  for (n = 0; n < 256; n++) {
+    c0 = n
+    c1 = c2 = c3 = 0
+    for (k = 0; k < 8; k++) {
+      low = c0 % 2
+      c0 = int(c0 / 2) + c1 % 2 * 128
+      c1 = int(c1 / 2) + c2 % 2 * 128
+      c2 = int(c2 / 2) + c3 % 2 * 128
+      c3 = int(c3 / 2)
+      if (low) {
+        c0 = xor(c0, poly[1])
+        c1 = xor(c1, poly[2])
+        c2 = xor(c2, poly[3])
+        c3 = xor(c3, poly[4])
+      }
+    }
+    t0[n] = c0
+    t1[n] = c1
+    t2[n] = c2
+    t3[n] = c3
+  }
+  built = 1
+}
+
 # The CRC-32 of the bytes from "from" up to "to", kept as its four bytes, low
 # first, with the table's entries split alike: awk has no exclusive or, so
-# bytes are combined through the table of every two bytes' one.
+# bytes are combined through xor().
 function crc32(from, to, c0, c1, c2, c3, p, i) {
+  if (!built)
+    tables()
   c0 = c1 = c2 = c3 = 255
   for (p = from; p < to; p++) {
-    i = xored[c0 * 256 + byte(p)]
-    c0 = xored[c1 * 256 + t0[i]]
-    c1 = xored[c2 * 256 + t1[i]]
-    c2 = xored[c3 * 256 + t2[i]]
+    i = xor(c0, byte(p))
+    c0 = xor(c1, t0[i])
+    c1 = xor(c2, t1[i])
+    c2 = xor(c3, t2[i])
     c3 = t3[i]
   }
   return (255 - c0) + (255 - c1) * 256 + (255 - c2) * 65536 + \
@@ -134,41 +185,6 @@ function damaged(why) {
 }
 
 BEGIN {
-  for (x = 0; x < 16; x++)
-    for (y = 0; y < 16; y++) {
-      n = 0
-      for (bit = 8; bit >= 1; bit /= 2)
-        if ((int(x / bit) + int(y / bit)) % 2 == 1)
-          n += bit
-      nibble[x * 16 + y] = n
-    }
-  for (x = 0; x < 256; x++)
-    for (y = 0; y < 256; y++)
-      xored[x * 256 + y] = nibble[int(x / 16) * 16 + int(y / 16)] * 16 + \
-        nibble[x % 16 * 16 + y % 16]
-  # The reflected polynomial 0xEDB88320, low byte first.
-  split("32 131 184 237", poly, " ")
-  for (n = 0; n < 256; n++) {
-    c0 = n
-    c1 = c2 = c3 = 0
-    for (k = 0; k < 8; k++) {
-      low = c0 % 2
-      c0 = int(c0 / 2) + c1 % 2 * 128
-      c1 = int(c1 / 2) + c2 % 2 * 128
-      c2 = int(c2 / 2) + c3 % 2 * 128
-      c3 = int(c3 / 2)
-      if (low) {
-        c0 = xored[c0 * 256 + poly[1]]
-        c1 = xored[c1 * 256 + poly[2]]
-        c2 = xored[c2 * 256 + poly[3]]
-        c3 = xored[c3 * 256 + poly[4]]
-      }
-    }
-    t0[n] = c0
-    t1[n] = c1
-    t2[n] = c2
-    t3[n] = c3
-  }
   window = 65536
   at += 0
   more += 0
