@@ -674,6 +674,29 @@ TEST_F(WrappersTest, DataAfterTheEndBlocksIsNoEmptyTar) {
     EXPECT_EQ(names(work_), "demo\n");
     remove_all(work_ + "/demo");
   }
+  // A tar appended to an empty one and cut inside a member fails with what
+  // GNU tar says of it, not as data that is no tar.
+  sh(src_,
+     "head -c 10240 /dev/zero >\"$out\" && "
+     "tar -cf - a.txt 'with space.txt' | head -c 1541 >>\"$out\"",
+     root_ + "/cut");
+  for (const char* name : { "demo.tar", "demo.tar.gz" }) {
+    SCOPED_TRACE(name);
+    sh(root_,
+       std::string("case $out in *.gz) gzip -c ;; *) cat ;; esac <cut "
+                   ">\"$out\""),
+       work_ + "/" + name);
+    const run_result r = plix({ "-c", "-u", name });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("tar: Unexpected EOF in archive\n"
+                                 "tar: Unexpected EOF in archive\n"
+                                 "tar: Error is not recoverable: exiting now\n"
+                                 "plix: could not extract archive: ") +
+                         name + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(names(work_), std::string(name) + "\n");
+    unlink((work_ + "/" + name).c_str());
+  }
   // An empty archive is still one.
   sh(root_, "head -c 10240 /dev/zero | gzip >\"$out\"",
      work_ + "/empty.tar.gz");
