@@ -1076,6 +1076,38 @@ TEST_F(LegacyTest, RarBehindAProgramComesOutWithItsChecks) {
   }
 }
 
+// Signing a program appends its certificate table, which the program's
+// header points to, after the archive behind it (padded to 8 bytes): that
+// is no data after the archive's end, which anything else still is.
+TEST_F(LegacyTest, RarBehindASignedProgramComesOut) {
+  SKIP_WITHOUT("7zz bsdtar unar lsar script",
+               "7zip libarchive-tools unar bsdutils");
+  const std::string rar5 = rar5_archive(as_rar5(kRarTree));
+  const auto signed_with = [&rar5](const std::string& between) {
+    std::string bytes = program_stub() + rar5 + between;
+    bytes.append((8 - bytes.size() % 8) % 8, '\0');
+    const std::string table =
+        std::string("\x10\0\0\0\0\x02\x02\0", 8) + "CERTDATA";
+    std::string field;
+    put(field, 16, 4);  // how many data directories follow
+    bytes.replace(0x40 + 24 + 92, 4, field);
+    std::string directory;  // the fifth: the certificate table
+    put(directory, bytes.size(), 4);
+    put(directory, table.size(), 4);
+    bytes.replace(0x40 + 24 + 96 + 32, 8, directory);
+    return bytes + table;
+  };
+  const std::string whole = signed_with("");
+  write_file(work_ + "/demo.exe", whole);
+  expect_extracts({ "demo.exe" }, "demo/", kTree);
+  EXPECT_TRUE(read_file(work_ + "/demo.exe") == whole);
+  remove_all(work_ + "/demo");
+  unlink((work_ + "/demo.exe").c_str());
+  expect_fails_and_keeps("demo.exe", signed_with("x"),
+                         "demo.exe: data follows the archive's end at byte " +
+                             std::to_string(512 + rar5.size()) + "\n");
+}
+
 // bsdtar checks no CRC of a RAR 5 member stored as it is: one whose bytes
 // are damaged comes out so and the run would succeed. It fails, naming the
 // member, the archive kept.

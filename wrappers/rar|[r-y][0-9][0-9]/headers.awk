@@ -167,11 +167,48 @@ function rar4_main(p, size) {
   return crc32(p + 2, p + size) % 65536 == byte(p) + byte(p + 1) * 256
 }
 
+# Where the certificate table of a signed program begins, when it ends
+# the file (signing appends it, after the archive), or -1: the fifth of
+# the optional header's data directories gives its offset in the file and
+# its size.
+function certificate(pe, dirs, offset, size) {
+  if (!have(60, 4))
+    return -1
+  pe = le32(60)
+  if (!have(pe, 26) || le32(pe) != 17744)
+    return -1
+  if (byte(pe + 24) == 11 && byte(pe + 25) == 1)
+    dirs = pe + 120
+  else if (byte(pe + 24) == 11 && byte(pe + 25) == 2)
+    dirs = pe + 136
+  else
+    return -1
+  if (!have(dirs - 4, 44) || le32(dirs - 4) < 5)
+    return -1
+  offset = le32(dirs + 32)
+  size = le32(dirs + 36)
+  if (offset < 1 || size < 1 || !have(offset + size - 1, 1) || \
+      have(offset + size, 1))
+    return -1
+  return offset
+}
+
+# True where [from, to) holds fewer than 8 bytes, all zeros: the padding
+# before a certificate table, which begins at a multiple of 8.
+function padding(from, to, p) {
+  if (to < from || to - from >= 8 || !have(from, to - from))
+    return 0
+  for (p = from; p < to; p++)
+    if (byte(p) != 0)
+      return 0
+  return 1
+}
+
 # The walk is over and found nothing wrong; with find set, says where the
-# archive begins.
+# archive begins, and where it ends when a certificate table follows it.
 function done() {
   if (find)
-    print "5 " whole(origin)
+    print "5 " whole(origin) (ends ? " " whole(ends) : "")
   exit 0
 }
 
@@ -194,6 +231,7 @@ BEGIN {
     # in the first 4 MiB that a main header with a right CRC follows, as
     # the program may hold the signature's bytes itself. A RAR 4 archive
     # found so is only said to be there (its headers bsdtar lists).
+    signed = certificate()
     for (p = 0; p < 4194304; p += 16) {
       if (!have(p, 8))
         exit 2
@@ -274,7 +312,10 @@ BEGIN {
         fail("cut short: the archive's end is missing")
       if (value % 2 != more % 2)
         fail("ends its set, which goes on beyond it")
-      if (have(at, 1))
+      # Behind a signed program, its certificate table follows the archive.
+      if (find && signed >= 0 && padding(at, signed))
+        ends = at
+      else if (have(at, 1))
         fail("data follows the archive's end at byte " whole(at))
       done()
     }
