@@ -1,6 +1,7 @@
 // The RAR, LHA, ARJ and other legacy wrappers, end to end through plix, on
 // archives their own tools make or, where no free tool writes the format,
 // that these tests write from the format's description.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1073,6 +1074,38 @@ TEST_F(LegacyTest, RarBehindAProgramComesOutWithItsChecks) {
   for (const auto& row : rows) {
     expect_fails_and_keeps("demo.exe", row.bytes, row.said);
   }
+}
+
+// Signing a program appends its certificate table, which the program's
+// header points to, after the archive behind it (padded to 8 bytes): that
+// is no data after the archive's end, which anything else still is.
+TEST_F(LegacyTest, RarBehindASignedProgramComesOut) {
+  SKIP_WITHOUT("7zz bsdtar unar lsar script",
+               "7zip libarchive-tools unar bsdutils");
+  const std::string rar5 = rar5_archive(as_rar5(kRarTree));
+  const auto signed_with = [&rar5](const std::string& between) {
+    std::string bytes = program_stub() + rar5 + between;
+    bytes.append((8 - bytes.size() % 8) % 8, '\0');
+    const std::string table =
+        std::string("\x10\0\0\0\0\x02\x02\0", 8) + "CERTDATA";
+    std::string field;
+    put(field, 16, 4);  // how many data directories follow
+    bytes.replace(0x40 + 24 + 92, 4, field);
+    std::string directory;  // the fifth: the certificate table
+    put(directory, bytes.size(), 4);
+    put(directory, table.size(), 4);
+    bytes.replace(0x40 + 24 + 96 + 32, 8, directory);
+    return bytes + table;
+  };
+  const std::string whole = signed_with("");
+  write_file(work_ + "/demo.exe", whole);
+  expect_extracts({ "demo.exe" }, "demo/", kTree);
+  EXPECT_TRUE(read_file(work_ + "/demo.exe") == whole);
+  remove_all(work_ + "/demo");
+  unlink((work_ + "/demo.exe").c_str());
+  expect_fails_and_keeps("demo.exe", signed_with("x"),
+                         "demo.exe: data follows the archive's end at byte " +
+                             std::to_string(512 + rar5.size()) + "\n");
 }
 
 // bsdtar checks no CRC of a RAR 5 member stored as it is: one whose bytes
@@ -2488,6 +2521,39 @@ TEST_F(LegacyTest, StuffItXDamageUnarPassesOverFailsTheRun) {
   for (const auto& row : rows) {
     expect_fails_and_keeps("demo.sitx", row.bytes, row.said);
   }
+}
+
+// The walk reads on past 2 GiB: an element after a block of 2^31 bytes
+// (a hole in the file, which takes no room) is read and found damaged,
+// where awk wrote the offset as 2.14748e+09, which od refused, and the
+// walk took the archive for one cut short.
+TEST_F(LegacyTest, StuffItXElementsPast2GiBAreWalked) {
+  SKIP_WITHOUT("unar", "unar");
+  sitx_bits block;
+  block.number(uint64_t{ 1 } << 31);
+  sitx_bits end;
+  end.number(0);
+  end.next_byte();
+  end.number(0);
+  const std::string head = "StuffIt!" + sitx_element(11, {}) + block.str();
+  const std::string path = work_ + "/big.sitx";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string tail = end.str() + sitx_element(10, {});
+  const off_t past = static_cast<off_t>(head.size()) + (off_t{ 1 } << 31);
+  const bool written = write(fd, head.data(), head.size()) ==
+                           static_cast<ssize_t>(head.size()) &&
+                       pwrite(fd, tail.data(), tail.size(), past) ==
+                           static_cast<ssize_t>(tail.size());
+  close(fd);
+  ASSERT_TRUE(written);
+  const run_result r = plix({ "big.sitx" });
+  unlink(path.c_str());
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "big.sitx: damaged: an element of unknown type 10\n"
+            "plix: could not extract archive: big.sitx\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 // Named .sit, or without an extension (libmagic gives StuffIt X the type

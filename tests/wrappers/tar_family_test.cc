@@ -476,6 +476,34 @@ TEST_F(WrappersTest, TarCutOffBetweenMembersFails) {
   }
 }
 
+// Under -v every member is listed, GNU tar's own lines of zeros and of the
+// data's end left out: a member whose name begins as those do ("** ")
+// was left out with them.
+TEST_F(WrappersTest, TarListsMembersNamedLikeItsOwnLines) {
+  SKIP_WITHOUT("tar gzip", "tar gzip");
+  make_dir(root_ + "/v");
+  write_file(root_ + "/v/a.txt", "alpha");
+  write_file(root_ + "/v/** x", "x");
+  const struct {
+    const char* name;
+    const char* make;
+  } rows[] = {
+    { "demo.tar", "tar -cf \"$out\" a.txt '** x'" },
+    { "demo.tar.gz", "tar -cf - a.txt '** x' | gzip -c >\"$out\"" },
+  };
+  for (const auto& row : rows) {
+    const std::string name = row.name;
+    SCOPED_TRACE(name);
+    sh(root_ + "/v", row.make, work_ + "/" + name);
+    const run_result r = plix({ "-v", "-u", name });
+    EXPECT_EQ(r.out, "demo/\n");
+    EXPECT_EQ(r.err, "a.txt\n** x\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(tree(work_ + "/demo"), "** x=x\na.txt=alpha\n");
+    remove_all(work_ + "/demo");
+  }
+}
+
 // Outside tar, two members of one name would silently become one: the run
 // fails, naming them, and -u keeps the archive. A static library often
 // holds two objects of one name from different directories. A tar's later
@@ -690,6 +718,29 @@ TEST_F(WrappersTest, DataAfterTheEndBlocksIsNoEmptyTar) {
     expect_extracts({ "-u", name }, "demo/", tree(src_));
     EXPECT_EQ(names(work_), "demo\n");
     remove_all(work_ + "/demo");
+  }
+  // A tar appended to an empty one and cut inside a member fails with what
+  // GNU tar says of it, not as data that is no tar.
+  sh(src_,
+     "head -c 10240 /dev/zero >\"$out\" && "
+     "tar -cf - a.txt 'with space.txt' | head -c 1541 >>\"$out\"",
+     root_ + "/cut");
+  for (const char* name : { "demo.tar", "demo.tar.gz" }) {
+    SCOPED_TRACE(name);
+    sh(root_,
+       std::string("case $out in *.gz) gzip -c ;; *) cat ;; esac <cut "
+                   ">\"$out\""),
+       work_ + "/" + name);
+    const run_result r = plix({ "-c", "-u", name });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("tar: Unexpected EOF in archive\n"
+                                 "tar: Unexpected EOF in archive\n"
+                                 "tar: Error is not recoverable: exiting now\n"
+                                 "plix: could not extract archive: ") +
+                         name + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(names(work_), std::string(name) + "\n");
+    unlink((work_ + "/" + name).c_str());
   }
   // An empty archive is still one.
   sh(root_, "head -c 10240 /dev/zero | gzip >\"$out\"",

@@ -72,16 +72,67 @@ function number(p, limit, max, shift) {
   return 0
 }
 
+# The exclusive or of the bytes a and b.
+function xor(a, b, k) {
+  k = a * 256 + b
+  if (k in xored)
+    return xored[k]
+  return xored[k] = nibble[int(a / 16) * 16 + int(b / 16)] * 16 + \
+    nibble[a % 16 * 16 + b % 16]
+}
+
+# The tables crc32() combines bytes through, built at its first use, and
+# each exclusive or of two bytes at its own first use: a table of them all
+# took longer to build than the walk of a small archive, and a file that
+# is no RAR 5 (a RAR 4 archive, each RAR 4 volume, a program without RAR)
+# needs none.
+function tables(x, y, n, bit, c0, c1, c2, c3, k, low) {
+  for (x = 0; x < 16; x++)
+    for (y = 0; y < 16; y++) {
+      n = 0
+      for (bit = 8; bit >= 1; bit /= 2)
+        if ((int(x / bit) + int(y / bit)) % 2 == 1)
+          n += bit
+      nibble[x * 16 + y] = n
+    }
+  # The reflected polynomial 0xEDB88320, low byte first.
+  split("32 131 184 237", poly, " ")
+  for (n = 0; n < 256; n++) {
+    c0 = n
+    c1 = c2 = c3 = 0
+    for (k = 0; k < 8; k++) {
+      low = c0 % 2
+      c0 = int(c0 / 2) + c1 % 2 * 128
+      c1 = int(c1 / 2) + c2 % 2 * 128
+      c2 = int(c2 / 2) + c3 % 2 * 128
+      c3 = int(c3 / 2)
+      if (low) {
+        c0 = xor(c0, poly[1])
+        c1 = xor(c1, poly[2])
+        c2 = xor(c2, poly[3])
+        c3 = xor(c3, poly[4])
+      }
+    }
+    t0[n] = c0
+    t1[n] = c1
+    t2[n] = c2
+    t3[n] = c3
+  }
+  built = 1
+}
+
 # The CRC-32 of the bytes from "from" up to "to", kept as its four bytes, low
 # first, with the table's entries split alike: awk has no exclusive or, so
-# bytes are combined through the table of every two bytes' one.
+# bytes are combined through xor().
 function crc32(from, to, c0, c1, c2, c3, p, i) {
+  if (!built)
+    tables()
   c0 = c1 = c2 = c3 = 255
   for (p = from; p < to; p++) {
-    i = xored[c0 * 256 + byte(p)]
-    c0 = xored[c1 * 256 + t0[i]]
-    c1 = xored[c2 * 256 + t1[i]]
-    c2 = xored[c3 * 256 + t2[i]]
+    i = xor(c0, byte(p))
+    c0 = xor(c1, t0[i])
+    c1 = xor(c2, t1[i])
+    c2 = xor(c3, t2[i])
     c3 = t3[i]
   }
   return (255 - c0) + (255 - c1) * 256 + (255 - c2) * 65536 + \
@@ -116,11 +167,48 @@ function rar4_main(p, size) {
   return crc32(p + 2, p + size) % 65536 == byte(p) + byte(p + 1) * 256
 }
 
+# Where the certificate table of a signed program begins, when it ends
+# the file (signing appends it, after the archive), or -1: the fifth of
+# the optional header's data directories gives its offset in the file and
+# its size.
+function certificate(pe, dirs, offset, size) {
+  if (!have(60, 4))
+    return -1
+  pe = le32(60)
+  if (!have(pe, 26) || le32(pe) != 17744)
+    return -1
+  if (byte(pe + 24) == 11 && byte(pe + 25) == 1)
+    dirs = pe + 120
+  else if (byte(pe + 24) == 11 && byte(pe + 25) == 2)
+    dirs = pe + 136
+  else
+    return -1
+  if (!have(dirs - 4, 44) || le32(dirs - 4) < 5)
+    return -1
+  offset = le32(dirs + 32)
+  size = le32(dirs + 36)
+  if (offset < 1 || size < 1 || !have(offset + size - 1, 1) || \
+      have(offset + size, 1))
+    return -1
+  return offset
+}
+
+# True where [from, to) holds fewer than 8 bytes, all zeros: the padding
+# before a certificate table, which begins at a multiple of 8.
+function padding(from, to, p) {
+  if (to < from || to - from >= 8 || !have(from, to - from))
+    return 0
+  for (p = from; p < to; p++)
+    if (byte(p) != 0)
+      return 0
+  return 1
+}
+
 # The walk is over and found nothing wrong; with find set, says where the
-# archive begins.
+# archive begins, and where it ends when a certificate table follows it.
 function done() {
   if (find)
-    print "5 " whole(origin)
+    print "5 " whole(origin) (ends ? " " whole(ends) : "")
   exit 0
 }
 
@@ -134,41 +222,6 @@ function damaged(why) {
 }
 
 BEGIN {
-  for (x = 0; x < 16; x++)
-    for (y = 0; y < 16; y++) {
-      n = 0
-      for (bit = 8; bit >= 1; bit /= 2)
-        if ((int(x / bit) + int(y / bit)) % 2 == 1)
-          n += bit
-      nibble[x * 16 + y] = n
-    }
-  for (x = 0; x < 256; x++)
-    for (y = 0; y < 256; y++)
-      xored[x * 256 + y] = nibble[int(x / 16) * 16 + int(y / 16)] * 16 + \
-        nibble[x % 16 * 16 + y % 16]
-  # The reflected polynomial 0xEDB88320, low byte first.
-  split("32 131 184 237", poly, " ")
-  for (n = 0; n < 256; n++) {
-    c0 = n
-    c1 = c2 = c3 = 0
-    for (k = 0; k < 8; k++) {
-      low = c0 % 2
-      c0 = int(c0 / 2) + c1 % 2 * 128
-      c1 = int(c1 / 2) + c2 % 2 * 128
-      c2 = int(c2 / 2) + c3 % 2 * 128
-      c3 = int(c3 / 2)
-      if (low) {
-        c0 = xored[c0 * 256 + poly[1]]
-        c1 = xored[c1 * 256 + poly[2]]
-        c2 = xored[c2 * 256 + poly[3]]
-        c3 = xored[c3 * 256 + poly[4]]
-      }
-    }
-    t0[n] = c0
-    t1[n] = c1
-    t2[n] = c2
-    t3[n] = c3
-  }
   window = 65536
   at += 0
   more += 0
@@ -178,6 +231,7 @@ BEGIN {
     # in the first 4 MiB that a main header with a right CRC follows, as
     # the program may hold the signature's bytes itself. A RAR 4 archive
     # found so is only said to be there (its headers bsdtar lists).
+    signed = certificate()
     for (p = 0; p < 4194304; p += 16) {
       if (!have(p, 8))
         exit 2
@@ -258,7 +312,10 @@ BEGIN {
         fail("cut short: the archive's end is missing")
       if (value % 2 != more % 2)
         fail("ends its set, which goes on beyond it")
-      if (have(at, 1))
+      # Behind a signed program, its certificate table follows the archive.
+      if (find && signed >= 0 && padding(at, signed))
+        ends = at
+      else if (have(at, 1))
         fail("data follows the archive's end at byte " whole(at))
       done()
     }

@@ -71,11 +71,16 @@ BEGIN {
   print forks + 0
 }
 function more(cmd, line) {
-  cmd = "od -An -v -tu1 -j " at " -N 1 /dev/fd/3 2>/dev/null"
+  cmd = "od -An -v -tu1 -j " digits(at) " -N 1 /dev/fd/3 2>/dev/null"
   line = ""
   cmd | getline line
   close(cmd)
   return line != ""
+}
+# A number as its digits: awk writes one past 2^31 as 2.14748e+09, which
+# od does not take for an offset.
+function digits(n) {
+  return sprintf("%.0f", n)
 }
 function damaged(why) {
   print archive ": damaged: " why >"/dev/stderr"
@@ -88,7 +93,7 @@ function byte(p, cmd, line, n, i, f) {
   if (p < base || p >= base + size) {
     n = jump >= 4096 ? 16 : 4096
     base = p; size = 0; jump = 0
-    cmd = "od -An -v -tu1 -j " p " -N " n " /dev/fd/3 2>/dev/null"
+    cmd = "od -An -v -tu1 -j " digits(p) " -N " n " /dev/fd/3 2>/dev/null"
     while ((cmd | getline line) > 0) {
       n = split(line, f, " ")
       for (i = 1; i <= n; i++) window[size++] = f[i] + 0
