@@ -1074,6 +1074,22 @@ TEST_F(LegacyTest, RarBehindAProgramComesOutWithItsChecks) {
   for (const auto& row : rows) {
     expect_fails_and_keeps("demo.exe", row.bytes, row.said);
   }
+
+  // Without 7-Zip the RAR archive still comes out; another program says
+  // what to install.
+  only_tools("bsdtar unar lsar cat head tail tr wc sed grep cmp cp");
+  write_file(work_ + "/demo.exe", stub + rar5);
+  expect_extracts({ "demo.exe" }, "demo/", kTree);
+  remove_all(work_ + "/demo");
+  write_file(work_ + "/demo.exe", stub + std::string(4096, 'x'));
+  const run_result r = plix({ "demo.exe" });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "7zz not found: install the Debian package 7zip or p7zip-full\n"
+            "plix: could not extract archive: demo.exe\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(names(work_), "demo.exe\n");
+  all_tools();
 }
 
 // Signing a program appends its certificate table, which the program's
