@@ -51,12 +51,13 @@ std::string rar5_header(uint64_t type, const std::string& fields,
 }
 
 // A member: a file, a directory, a symbolic link (data is the target) or,
-// with hard_link, a hard link to the member named by data.
+// with a redirection, a hard link (4) to the member named by data, or a
+// copy (5) of it, whose data the archive holds only once.
 struct rar5_member {
   std::string name;
   std::string data;
   uint32_t mode;
-  bool hard_link = false;
+  int redirection = 0;
 };
 
 // volume is the number of a set's volume from 0, -1 for a plain archive;
@@ -69,7 +70,7 @@ std::string rar5_archive(const std::vector<rar5_member>& members,
                                       : vint(1 | 2) + vint(volume));
   for (const rar5_member& m : members) {
     const bool dir = (m.mode & S_IFMT) == S_IFDIR;
-    const bool link = (m.mode & S_IFMT) == S_IFLNK || m.hard_link;
+    const bool link = (m.mode & S_IFMT) == S_IFLNK || m.redirection != 0;
     const std::string data = link ? "" : m.data;
     std::string fields =
         vint((dir ? 1 : 0) | 2 | 4) + vint(data.size()) + vint(m.mode);
@@ -78,8 +79,9 @@ std::string rar5_archive(const std::vector<rar5_member>& members,
     fields += vint(0) + vint(1) + vint(m.name.size()) + m.name;  // stored, Unix
     std::string extra;
     if (link) {
-      const std::string record = vint(5) + vint(m.hard_link ? 4 : 1) + vint(0) +
-                                 vint(m.data.size()) + m.data;
+      const std::string record = vint(5) +
+                                 vint(m.redirection != 0 ? m.redirection : 1) +
+                                 vint(0) + vint(m.data.size()) + m.data;
       extra = vint(record.size()) + record;
     }
     out += rar5_header(2, fields, extra, &data);
@@ -1795,7 +1797,7 @@ TEST_F(LegacyTest, Rar5LinksComeOutAsStored) {
   SKIP_WITHOUT("bsdtar", "libarchive-tools");
   write_file(work_ + "/links.rar",
              rar5_archive({ { "file.txt", "contents", S_IFREG | 0644 },
-                            { "hard.txt", "file.txt", S_IFREG | 0644, true },
+                            { "hard.txt", "file.txt", S_IFREG | 0644, 4 },
                             { "sub", "", S_IFDIR | 0755 },
                             { "sub/up", "../file.txt", S_IFLNK | 0777 } }));
   const run_result r = plix({ "links.rar" });
@@ -1809,6 +1811,32 @@ TEST_F(LegacyTest, Rar5LinksComeOutAsStored) {
   ASSERT_EQ(lstat((work_ + "/links/file.txt").c_str(), &file), 0);
   ASSERT_EQ(lstat((work_ + "/links/hard.txt").c_str(), &hard), 0);
   EXPECT_EQ(file.st_ino, hard.st_ino);
+}
+
+// A RAR 5 member stored as a copy of another (as rar -oi writes one) came
+// out empty through bsdtar, and a hard link that bsdtar cannot make (before
+// its file, or to a member that is not there) came out as a symbolic link
+// through unar, and the run succeeded: such an archive fails, and stays.
+TEST_F(LegacyTest, Rar5CopiesAndUnmadeHardLinksFail) {
+  SKIP_WITHOUT("bsdtar unar script", "libarchive-tools unar bsdutils");
+  const rar5_member file = { "file.txt", "contents", S_IFREG | 0644 };
+  const struct {
+    std::vector<rar5_member> members;
+    const char* said;
+  } rows[] = {
+    { { file, { "copy.txt", "file.txt", S_IFREG | 0644, 5 } },
+      "demo.rar: a member is stored as a copy of another, which neither "
+      "bsdtar nor unar makes (it would come out empty, or as a link)\n" },
+    { { { "hard.txt", "file.txt", S_IFREG | 0644, 4 }, file },
+      "demo.rar: bsdtar did not make its hard links, and unar would make "
+      "them symbolic links\n" },
+    { { file, { "hard.txt", "missing.txt", S_IFREG | 0644, 4 } },
+      "demo.rar: bsdtar did not make its hard links, and unar would make "
+      "them symbolic links\n" },
+  };
+  for (const auto& row : rows) {
+    expect_fails_and_keeps("demo.rar", rar5_archive(row.members), row.said);
+  }
 }
 
 // Names stored in Shift-JIS, as MS-DOS and Windows archivers wrote them,
