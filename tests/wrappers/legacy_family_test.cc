@@ -1839,6 +1839,37 @@ TEST_F(LegacyTest, Rar5CopiesAndUnmadeHardLinksFail) {
   }
 }
 
+// A RAR 4 name stored without its Unicode form, from MS-DOS or Windows, is
+// in MS-DOS's code page, 437 here: unar took "\x9a" for Windows' "\xc5\xa1"
+// (an s with a caron), as its guess of the set was Windows' own.
+TEST_F(LegacyTest, Rar4OemNamesComeOutInUtf8) {
+  SKIP_WITHOUT("unar", "unar");
+  const std::vector<rar_member> members = {
+    { "\x9a"
+      "ber stra\xe1"
+      "e.txt",
+      "uber", 0x20 },
+    { "plain.txt", "plain", 0x20 },
+  };
+  for (const int host : { 0, 2 }) {  // MS-DOS, Windows
+    for (const char* locale : { "C", "C.UTF-8" }) {
+      SCOPED_TRACE(std::string(locale) + ", host " + std::to_string(host));
+      env_["LANG"] = locale;
+      write_file(work_ + "/oem.rar", rar_archive(members, 0, true, host));
+      const run_result r = plix({ "oem.rar" });
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, "oem/\n");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(tree(work_ + "/oem"),
+                "plain.txt=plain\n\xc3\x9c"
+                "ber stra\xc3\x9f"
+                "e.txt=uber\n");
+      remove_all(work_ + "/oem");
+      unlink((work_ + "/oem.rar").c_str());
+    }
+  }
+}
+
 // Names stored in Shift-JIS, as MS-DOS and Windows archivers wrote them,
 // come out in UTF-8 whatever the caller's locale; the second name's
 // second byte is a backslash, which must not split it.
