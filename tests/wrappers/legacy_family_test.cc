@@ -1839,6 +1839,32 @@ TEST_F(LegacyTest, Rar5CopiesAndUnmadeHardLinksFail) {
   }
 }
 
+// A name from Unix may begin as a drive letter does ("c:x") or with a
+// backslash: bsdtar dropped that start of a RAR 5 name (and "c:x" then
+// replaced "x"), and unar makes a folder ".-1" of the letter; what unar
+// reads, a RAR 4 archive, fails, the archive kept.
+TEST_F(LegacyTest, RarNamesLikeDriveLettersKeepTheirStartOrFail) {
+  SKIP_WITHOUT("bsdtar unar script", "libarchive-tools unar bsdutils");
+  write_file(work_ + "/drive.rar",
+             rar5_archive({ { "c:x", "drive", S_IFREG | 0644 },
+                            { "x", "plain", S_IFREG | 0644 },
+                            { "\\lead", "backslash", S_IFREG | 0644 },
+                            { "sub", "", S_IFDIR | 0755 },
+                            { "sub/C:c:y", "twice", S_IFREG | 0644 } }));
+  expect_extracts({ "drive.rar" }, "drive/",
+                  "\\lead=backslash\nc:x=drive\nsub/\nsub/C:c:y=twice\n"
+                  "x=plain\n");
+  remove_all(work_);
+  make_dir(work_);
+  expect_fails_and_keeps(
+      "drive.rar",
+      rar_archive({ { "c:x", "drive", S_IFREG | 0644 },
+                    { "x", "plain", S_IFREG | 0644 } },
+                  0, true),
+      "drive.rar: a member's name begins with a drive letter, which unar does "
+      "not keep\n");
+}
+
 // A RAR 4 name stored without its Unicode form, from MS-DOS or Windows, is
 // in MS-DOS's code page, 437 here: unar took "\x9a" for Windows' "\xc5\xa1"
 // (an s with a caron), as its guess of the set was Windows' own.
