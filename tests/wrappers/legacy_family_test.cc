@@ -51,8 +51,9 @@ std::string rar5_header(uint64_t type, const std::string& fields,
 }
 
 // A member: a file, a directory, a symbolic link (data is the target) or,
-// with a redirection, a hard link (4) to the member named by data, or a
-// copy (5) of it, whose data the archive holds only once.
+// with a redirection, a Windows junction (3) to the folder named by data, a
+// hard link (4) to the member named by data, or a copy (5) of it, whose
+// data the archive holds only once.
 struct rar5_member {
   std::string name;
   std::string data;
@@ -1814,10 +1815,11 @@ TEST_F(LegacyTest, Rar5LinksComeOutAsStored) {
 }
 
 // A RAR 5 member stored as a copy of another (as rar -oi writes one) came
-// out empty through bsdtar, and a hard link that bsdtar cannot make (before
-// its file, or to a member that is not there) came out as a symbolic link
-// through unar, and the run succeeded: such an archive fails, and stays.
-TEST_F(LegacyTest, Rar5CopiesAndUnmadeHardLinksFail) {
+// out empty through bsdtar, a Windows junction as an empty folder, and a
+// hard link that bsdtar cannot make (before its file, or to a member that
+// is not there) as a symbolic link through unar, and the run succeeded:
+// such an archive fails, and stays.
+TEST_F(LegacyTest, Rar5CopiesJunctionsAndUnmadeHardLinksFail) {
   SKIP_WITHOUT("bsdtar unar script", "libarchive-tools unar bsdutils");
   const rar5_member file = { "file.txt", "contents", S_IFREG | 0644 };
   const struct {
@@ -1827,6 +1829,9 @@ TEST_F(LegacyTest, Rar5CopiesAndUnmadeHardLinksFail) {
     { { file, { "copy.txt", "file.txt", S_IFREG | 0644, 5 } },
       "demo.rar: a member is stored as a copy of another, which neither "
       "bsdtar nor unar makes (it would come out empty, or as a link)\n" },
+    { { file, { "junction", "C:\\Users", S_IFDIR | 0755, 3 } },
+      "demo.rar: a member is a Windows junction (a link to a folder by its "
+      "path on Windows), which bsdtar would make an empty folder of\n" },
     { { { "hard.txt", "file.txt", S_IFREG | 0644, 4 }, file },
       "demo.rar: bsdtar did not make its hard links, and unar would make "
       "them symbolic links\n" },

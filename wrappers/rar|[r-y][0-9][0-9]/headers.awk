@@ -219,7 +219,8 @@ function done() {
 # came out before it and unar makes a symbolic link of, so the walk says
 # "links" at its end, and one of type 5 is a copy of another member, whose
 # data the archive holds only once: bsdtar makes an empty file of it and
-# unar a symbolic link.
+# unar a symbolic link. A Windows junction (type 3) names its folder by a
+# path on Windows ("C:\..."), which has no place here.
 function redirections(from, to, next_record) {
   while (from < to) {
     if (!number(from, to, 3))
@@ -233,6 +234,9 @@ function redirections(from, to, next_record) {
       if (value == 5)
         fail("a member is stored as a copy of another, which neither " \
           "bsdtar nor unar makes (it would come out empty, or as a link)")
+      if (value == 3)
+        fail("a member is a Windows junction (a link to a folder by its " \
+          "path on Windows), which bsdtar would make an empty folder of")
     }
     from = next_record
   }
