@@ -51,12 +51,14 @@ std::string rar5_header(uint64_t type, const std::string& fields,
 }
 
 // A member: a file, a directory, a symbolic link (data is the target) or,
-// with hard_link, a hard link to the member named by data.
+// with a redirection, a Windows junction (3) to the folder named by data, a
+// hard link (4) to the member named by data, or a copy (5) of it, whose
+// data the archive holds only once.
 struct rar5_member {
   std::string name;
   std::string data;
   uint32_t mode;
-  bool hard_link = false;
+  int redirection = 0;
 };
 
 // volume is the number of a set's volume from 0, -1 for a plain archive;
@@ -69,7 +71,7 @@ std::string rar5_archive(const std::vector<rar5_member>& members,
                                       : vint(1 | 2) + vint(volume));
   for (const rar5_member& m : members) {
     const bool dir = (m.mode & S_IFMT) == S_IFDIR;
-    const bool link = (m.mode & S_IFMT) == S_IFLNK || m.hard_link;
+    const bool link = (m.mode & S_IFMT) == S_IFLNK || m.redirection != 0;
     const std::string data = link ? "" : m.data;
     std::string fields =
         vint((dir ? 1 : 0) | 2 | 4) + vint(data.size()) + vint(m.mode);
@@ -78,8 +80,9 @@ std::string rar5_archive(const std::vector<rar5_member>& members,
     fields += vint(0) + vint(1) + vint(m.name.size()) + m.name;  // stored, Unix
     std::string extra;
     if (link) {
-      const std::string record = vint(5) + vint(m.hard_link ? 4 : 1) + vint(0) +
-                                 vint(m.data.size()) + m.data;
+      const std::string record = vint(5) +
+                                 vint(m.redirection != 0 ? m.redirection : 1) +
+                                 vint(0) + vint(m.data.size()) + m.data;
       extra = vint(record.size()) + record;
     }
     out += rar5_header(2, fields, extra, &data);
@@ -1811,7 +1814,7 @@ TEST_F(LegacyTest, Rar5LinksComeOutAsStored) {
   SKIP_WITHOUT("bsdtar", "libarchive-tools");
   write_file(work_ + "/links.rar",
              rar5_archive({ { "file.txt", "contents", S_IFREG | 0644 },
-                            { "hard.txt", "file.txt", S_IFREG | 0644, true },
+                            { "hard.txt", "file.txt", S_IFREG | 0644, 4 },
                             { "sub", "", S_IFDIR | 0755 },
                             { "sub/up", "../file.txt", S_IFLNK | 0777 } }));
   const run_result r = plix({ "links.rar" });
@@ -1825,6 +1828,93 @@ TEST_F(LegacyTest, Rar5LinksComeOutAsStored) {
   ASSERT_EQ(lstat((work_ + "/links/file.txt").c_str(), &file), 0);
   ASSERT_EQ(lstat((work_ + "/links/hard.txt").c_str(), &hard), 0);
   EXPECT_EQ(file.st_ino, hard.st_ino);
+}
+
+// A RAR 5 member stored as a copy of another (as rar -oi writes one) came
+// out empty through bsdtar, a Windows junction as an empty folder, and a
+// hard link that bsdtar cannot make (before its file, or to a member that
+// is not there) as a symbolic link through unar, and the run succeeded:
+// such an archive fails, and stays.
+TEST_F(LegacyTest, Rar5CopiesJunctionsAndUnmadeHardLinksFail) {
+  SKIP_WITHOUT("bsdtar unar script", "libarchive-tools unar bsdutils");
+  const rar5_member file = { "file.txt", "contents", S_IFREG | 0644 };
+  const struct {
+    std::vector<rar5_member> members;
+    const char* said;
+  } rows[] = {
+    { { file, { "copy.txt", "file.txt", S_IFREG | 0644, 5 } },
+      "demo.rar: a member is stored as a copy of another, which neither "
+      "bsdtar nor unar makes (it would come out empty, or as a link)\n" },
+    { { file, { "junction", "C:\\Users", S_IFDIR | 0755, 3 } },
+      "demo.rar: a member is a Windows junction (a link to a folder by its "
+      "path on Windows), which bsdtar would make an empty folder of\n" },
+    { { { "hard.txt", "file.txt", S_IFREG | 0644, 4 }, file },
+      "demo.rar: bsdtar did not make its hard links, and unar would make "
+      "them symbolic links\n" },
+    { { file, { "hard.txt", "missing.txt", S_IFREG | 0644, 4 } },
+      "demo.rar: bsdtar did not make its hard links, and unar would make "
+      "them symbolic links\n" },
+  };
+  for (const auto& row : rows) {
+    expect_fails_and_keeps("demo.rar", rar5_archive(row.members), row.said);
+  }
+}
+
+// A name from Unix may begin as a drive letter does ("c:x") or with a
+// backslash: bsdtar dropped that start of a RAR 5 name (and "c:x" then
+// replaced "x"), and unar makes a folder ".-1" of the letter; what unar
+// reads, a RAR 4 archive, fails, the archive kept.
+TEST_F(LegacyTest, RarNamesLikeDriveLettersKeepTheirStartOrFail) {
+  SKIP_WITHOUT("bsdtar unar script", "libarchive-tools unar bsdutils");
+  write_file(work_ + "/drive.rar",
+             rar5_archive({ { "c:x", "drive", S_IFREG | 0644 },
+                            { "x", "plain", S_IFREG | 0644 },
+                            { "\\lead", "backslash", S_IFREG | 0644 },
+                            { "sub", "", S_IFDIR | 0755 },
+                            { "sub/C:c:y", "twice", S_IFREG | 0644 } }));
+  expect_extracts({ "drive.rar" }, "drive/",
+                  "\\lead=backslash\nc:x=drive\nsub/\nsub/C:c:y=twice\n"
+                  "x=plain\n");
+  remove_all(work_);
+  make_dir(work_);
+  expect_fails_and_keeps(
+      "drive.rar",
+      rar_archive({ { "c:x", "drive", S_IFREG | 0644 },
+                    { "x", "plain", S_IFREG | 0644 } },
+                  0, true),
+      "drive.rar: a member's name begins with a drive letter, which unar does "
+      "not keep\n");
+}
+
+// A RAR 4 name stored without its Unicode form, from MS-DOS or Windows, is
+// in MS-DOS's code page, 437 here: unar took "\x9a" for Windows' "\xc5\xa1"
+// (an s with a caron), as its guess of the set was Windows' own.
+TEST_F(LegacyTest, Rar4OemNamesComeOutInUtf8) {
+  SKIP_WITHOUT("unar", "unar");
+  const std::vector<rar_member> members = {
+    { "\x9a"
+      "ber stra\xe1"
+      "e.txt",
+      "uber", 0x20 },
+    { "plain.txt", "plain", 0x20 },
+  };
+  for (const int host : { 0, 2 }) {  // MS-DOS, Windows
+    for (const char* locale : { "C", "C.UTF-8" }) {
+      SCOPED_TRACE(std::string(locale) + ", host " + std::to_string(host));
+      env_["LANG"] = locale;
+      write_file(work_ + "/oem.rar", rar_archive(members, 0, true, host));
+      const run_result r = plix({ "oem.rar" });
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, "oem/\n");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(tree(work_ + "/oem"),
+                "plain.txt=plain\n\xc3\x9c"
+                "ber stra\xc3\x9f"
+                "e.txt=uber\n");
+      remove_all(work_ + "/oem");
+      unlink((work_ + "/oem.rar").c_str());
+    }
+  }
 }
 
 // Names stored in Shift-JIS, as MS-DOS and Windows archivers wrote them,

@@ -156,9 +156,10 @@ struct rar_member {
   uint32_t mode;     // S_IFREG, S_IFDIR or S_IFLNK with permission bits
 };
 
-// One volume of a set (volume_flags 0 for a plain archive).
+// One volume of a set (volume_flags 0 for a plain archive), made on Unix
+// (host 3, modes) or MS-DOS (0) or Windows (2), whose attributes mode holds.
 inline std::string rar_archive(const std::vector<rar_member>& members,
-                               uint32_t volume_flags, bool last) {
+                               uint32_t volume_flags, bool last, int host = 3) {
   std::string out("Rar!\x1a\x07\x00", 7);
   std::string main;
   put(main, 0x73, 1);
@@ -174,7 +175,7 @@ inline std::string rar_archive(const std::vector<rar_member>& members,
     put(head, 32 + m.name.size(), 2);
     put(head, m.data.size(), 4);  // packed size
     put(head, m.data.size(), 4);  // unpacked size
-    put(head, 3, 1);              // made on Unix: attributes are a mode
+    put(head, host, 1);
     put(head, crc32(m.data), 4);
     put(head, (40u << 25) | (1u << 21) | (1u << 16), 4);  // 2020-01-01
     put(head, 20, 1);                                     // version needed

@@ -432,6 +432,38 @@ TEST_F(ZipFaultTest, LinksKeepTheTargetsTheArchiveStores) {
   EXPECT_EQ(tree(work_ + "/demo"), expected) << t.out;
 }
 
+// Where bsdtar reads a 7z or zip again for a link that leaves the tree,
+// names that begin as a drive letter (a file named "c:x" on Unix) would
+// lose that start, and two of them become one; in a 7z a name's leading
+// backslash too: they come out whole, as 7-Zip writes them.
+TEST_F(ZipFaultTest, NamesLikeDriveLettersKeepTheirStartThroughBsdtar) {
+  SKIP_WITHOUT("7zz bsdtar", "7zip libarchive-tools");
+  write_file(src_ + "/c:x", "drive");
+  write_file(src_ + "/x", "plain");
+  write_file(src_ + "/C:c:y", "twice");
+  write_file(src_ + "/sub/d:in", "deeper");
+  ASSERT_EQ(symlink("../beside", (src_ + "/out").c_str()), 0);
+  const struct {
+    const char* name;
+    const char* make;
+    const char* also;
+  } rows[] = {
+    { "demo.zip", "7zz a -bso0 -bsp0 -snl -tzip \"$out\" *", nullptr },
+    { "demo.7z", "7zz a -bso0 -bsp0 -snl \"$out\" *", "\\lead" },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.also)
+      write_file(src_ + "/" + row.also, "backslash");
+    sh(src_, row.make, work_ + "/" + row.name);
+    only_tools("7zz bsdtar");
+    expect_extracts({ row.name }, "demo/", tree(src_));
+    all_tools();
+    remove_all(work_);
+    make_dir(work_);
+  }
+}
+
 // Past its first 64 entries the wrapper asks find instead of the shell's
 // tests: a locked directory deep in a large tree is still made the owner's,
 // and a link's absolute target still comes back as stored.

@@ -209,7 +209,37 @@ function padding(from, to, p) {
 function done() {
   if (find)
     print "5 " whole(origin) (ends ? " " whole(ends) : "")
+  else if (links)
+    print "links"
   exit 0
+}
+
+# The records of a file header's extra area, [from, to): a redirection
+# (record 5) of type 4 is a hard link, which bsdtar makes where its target
+# came out before it and unar makes a symbolic link of, so the walk says
+# "links" at its end, and one of type 5 is a copy of another member, whose
+# data the archive holds only once: bsdtar makes an empty file of it and
+# unar a symbolic link. A Windows junction (type 3) names its folder by a
+# path on Windows ("C:\..."), which has no place here.
+function redirections(from, to, next_record) {
+  while (from < to) {
+    if (!number(from, to, 3))
+      damaged("a record of its extra area is cut short")
+    next_record = next_ + value
+    if (value < 1 || next_record > to || !number(next_, next_record, 10))
+      damaged("a record of its extra area runs past its end")
+    if (value == 5 && number(next_, next_record, 10)) {
+      if (value == 4)
+        links = 1
+      if (value == 5)
+        fail("a member is stored as a copy of another, which neither " \
+          "bsdtar nor unar makes (it would come out empty, or as a link)")
+      if (value == 3)
+        fail("a member is a Windows junction (a link to a folder by its " \
+          "path on Windows), which bsdtar would make an empty folder of")
+    }
+    from = next_record
+  }
 }
 
 function fail(what) {
@@ -297,6 +327,8 @@ BEGIN {
     if (first && type != 1)
       damaged("the archive's first header is not its main header")
     first = 0
+    if (type == 2 && extra)
+      redirections(end - extra, end)
     at = end + data
     # A window past the data, for the next header, is large only where the
     # headers lie close together.
