@@ -1143,6 +1143,29 @@ TEST_F(WrappersTest, LongCpioArchivesJoinedComeOutWhole) {
   }
 }
 
+// Compressed cpio is inflated whole into one file before it is extracted,
+// so a limit on a file's size (ulimit -f, here 20 KiB) that each member
+// keeps to but the inflated data does not fails the run: it is said with
+// the archive's name, not only by the shell's bare word on the signal.
+TEST_F(WrappersTest, CpioLargerInflatedThanAFileMayBeFailsSayingSo) {
+  SKIP_WITHOUT("cpio gzip bsdtar", "cpio gzip libarchive-tools");
+  launcher_ = { "/bin/sh", "-c", "ulimit -f 40 && exec \"$@\"", "sh" };
+  const std::string made = root_ + "/big.cpio.gz";
+  sh(src_,
+     "for i in 1 2 3; do seq 2500 >\"n$i\"; done && "
+     "ls n? | cpio --quiet -o -H newc | gzip >\"$out\"",
+     made);
+  write_file(work_ + "/demo.cpio.gz", read_file(made));
+  const run_result r = plix({ "-c", "demo.cpio.gz" });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "demo.cpio.gz: inflated, its data is larger than a file may be "
+            "here (ulimit -f), and it is inflated whole into one\n"
+            "plix: could not extract archive: demo.cpio.gz\n");
+  EXPECT_EQ(names(work_), "demo.cpio.gz\n");
+}
+
 // bsdtar, standing in for GNU tar, stopped at the first end blocks too.
 TEST_F(WrappersTest, JoinedTarsComeOutWholeWithoutGnuTar) {
   SKIP_WITHOUT("tar gzip bzip2 bsdtar", "tar gzip bzip2 libarchive-tools");

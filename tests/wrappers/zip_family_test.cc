@@ -1759,6 +1759,16 @@ TEST_F(ZipFaultTest, LegacyCharsetNamesComeOutInUtf8) {
           "e.txt",
           "size", 0x0314, unix_file } },
       german },
+    // Windows' own set from Unix (files named on Windows), which the guess
+    // gets right: its punctuation and few letters at 0x80 to 0x9f are
+    // code page 437's letters too, but fewer than its Latin-1 letters.
+    { { { "d\xe9j\xe0 l\x92\xe9t\xe9.txt", "summer", 0x0314, unix_file },
+        { "c\x9cur fran\xe7"
+          "ais.txt",
+          "heart", 0x0314, unix_file } },
+      "c\xc5\x93ur fran\xc3\xa7"
+      "ais.txt=heart\n"
+      "d\xc3\xa9j\xc3\xa0 l\xe2\x80\x99\xc3\xa9t\xc3\xa9.txt=summer\n" },
     // Code page 437 from Unix, which the guess takes for Windows' own set,
     // and again beside a comment in UTF-8, from which the guess is UTF-8,
     // and the names' bytes would come out as %XX.
