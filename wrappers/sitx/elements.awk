@@ -116,13 +116,15 @@ function bit(b) {
   left--
   return b
 }
-function p2(n, value, weight) {
+# A number of the elements' stream, or with in_catalog set of the catalog's.
+function p2(in_catalog, n, value, weight) {
   n = 1
-  while (bit() == 1) if (++n >= 64) damaged("a number of 64 bits or more")
+  while ((in_catalog ? cat_bit() : bit()) == 1)
+    if (++n >= 64) damaged("a number of 64 bits or more")
   value = 0
   weight = 1
   while (n > 0) {
-    if (bit() == 1) {
+    if ((in_catalog ? cat_bit() : bit()) == 1) {
       n--
       value += weight
     }
@@ -211,14 +213,14 @@ function catalog(n, i, key, sum) {
   cat_at = 0
   cat_left = 0
   for (i = 0; i < entries; i++) {
-    while ((key = cat_p2()) != 0) {
+    while ((key = p2(1)) != 0) {
       if (key == 1 || key == 9 || key == 11 || key == 12) cat_string()
       else if (key == 2 || key == 8) cat_bits(64)
       else if (key == 3) cat_bits(32)
       else if (key == 4 || key == 5) cat_bits(256)
       else if (key == 6) cat_bits(cat_bits(8) ? 96 : 32)
-      else if (key == 7) cat_p2()
-      else if (key == 10) for (n = cat_p2(); n > 0; n--) cat_string()
+      else if (key == 7) p2(1)
+      else if (key == 10) for (n = p2(1); n > 0; n--) cat_string()
       else damaged("a catalog key of unknown number " key)
     }
     cat_left = 0
@@ -242,23 +244,8 @@ function cat_bits(n, i, v) {
   for (i = 0; i < n; i++) if (cat_bit() && i < 8) v += 2 ^ i
   return v
 }
-function cat_p2(n, value, weight) {
-  n = 1
-  while (cat_bit() == 1) if (++n >= 64) damaged("a number of 64 bits or more")
-  value = 0
-  weight = 1
-  while (n > 0) {
-    if (cat_bit() == 1) {
-      n--
-      value += weight
-    }
-    weight *= 2
-    if (weight > 9007199254740992) damaged("a number of 54 bits or more")
-  }
-  return value - 1
-}
 function cat_string(n) {
-  n = cat_p2()
+  n = p2(1)
   cat_at += n
   cat_left = 0
   if (cat_at > size_) damaged("its catalog ends before its entries")
