@@ -1210,8 +1210,8 @@ TEST_F(LegacyTest, ArjSetsComeOutWhole) {
 // ARC, Zoo, ALZip), bsdtar (RAR 5, LHA), lhasa (PMarc's method), arj and
 // unace, and the archive stays as it was.
 TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
-  SKIP_WITHOUT("unar bsdtar lhasa arj unace script",
-               "unar libarchive-tools lhasa arj unace bsdutils");
+  SKIP_WITHOUT("unar bsdtar lhasa arj unace 7zz script",
+               "unar libarchive-tools lhasa arj unace 7zip bsdutils");
   // kTree with the member, in the order tree() sorts them.
   const auto with = [](const std::string& name) {
     return "a.txt=alpha\n" + name + "=inner " + name + "\n" +
@@ -1259,6 +1259,16 @@ TEST_F(LegacyTest, MemberNamedLikeTheArchiveComesOutWhole) {
       with("demo.cpt") },
     { "demo.sitx", sitx_archive(with_member(kSitTree, "demo.sitx")),
       with("demo.sitx") },
+    // Behind a program, where the wrapper reads a copy or a pipe.
+    { "demo.exe",
+      program_stub() + rar5_archive(as_rar5(with_member(kRarTree, "demo.exe"))),
+      with("demo.exe") },
+    { "demo.exe",
+      program_stub() + rar_archive(with_member(kRarTree, "demo.exe"), 0, true),
+      with("demo.exe") },
+    { "demo.exe",
+      program_stub() + lzh_archive(with_member(kLzhTree, "demo.exe")),
+      with("demo.exe") },
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " " + row.bytes.substr(0, 7));
