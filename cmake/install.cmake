@@ -100,9 +100,11 @@ install(CODE "
 
 # The package recommends every package that a wrapper names in its
 # missing-tool message ("... install the Debian package NAME"), directly or
-# through a "package=NAME" choice, so that the list follows the wrappers.
+# through a "package=NAME" choice, so that the list follows the wrappers
+# (and the scripts beside them that they source).
 file(GLOB plix_wrapper_programs CONFIGURE_DEPENDS
-     "${CMAKE_CURRENT_SOURCE_DIR}/wrappers/*/extract")
+     "${CMAKE_CURRENT_SOURCE_DIR}/wrappers/*/extract"
+     "${CMAKE_CURRENT_SOURCE_DIR}/wrappers/*/*.sh")
 set(plix_tool_packages "")
 foreach(program IN LISTS plix_wrapper_programs)
   file(STRINGS "${program}" lines
