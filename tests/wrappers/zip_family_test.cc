@@ -279,6 +279,17 @@ TEST_F(ZipFaultTest, DamagedBzip2MemberFailsWhereUnzipSpins) {
   expect_fails_and_keeps("demo.zip", bytes, "ERROR: Data Error : a.txt\n");
 }
 
+// A limit of processor time that the caller set stands: unzip runs under
+// it, not under the wrapper's own, and it is not lifted afterwards. Set as
+// a hard limit below the wrapper's, a change to it would be refused aloud.
+TEST_F(ZipFaultTest, ProcessorLimitOfTheCallerStands) {
+  SKIP_WITHOUT("zip unzip", "zip unzip");
+  launcher_ = { "/bin/sh", "-c", "ulimit -t 5 && exec \"$@\"", "sh" };
+  sh(src_, "zip -qry ../plain.zip .", root_);
+  write_file(work_ + "/demo.zip", read_file(root_ + "/plain.zip"));
+  expect_extracts({ "demo.zip" }, "demo/", kTree);
+}
+
 // What unzip fails on although every member is there: data before the
 // archive (status 1), and a directory marked only by its MS-DOS attribute,
 // which unzip makes a file and then cannot enter (status 2).
