@@ -172,6 +172,14 @@ marked() {
   [ "$(od -An -v -tx1 -N $((${#1} / 3)) /dev/fd/3 2>/dev/null)" = "$1" ]
 }
 
+# Ends the run unless the archive begins with the mark $1 (as for marked),
+# which the format $2 calls $3.
+headed() {
+  marked "$1" && return
+  echo "$archive: not $2: its header $3 is missing" >&2
+  exit 1
+}
+
 # True when the zip begins with a member's header, yet unzip finds its
 # central directory only after bytes that directory does not account for
 # ("1 extra byte", "N extra bytes"): what it found is then the directory
@@ -368,10 +376,7 @@ $archive: msiextract could not read every file"
 .crx)
   # 7-Zip finds a zip behind any header, and takes a bare zip too.
   find_seven
-  if ! marked " 43 72 32 34"; then
-    echo "$archive: not a Chrome extension: its header Cr24 is missing" >&2
-    exit 1
-  fi
+  headed " 43 72 32 34" "a Chrome extension" Cr24
   relink=yes
   seven /dev/fd/3 -tzip
   ;;
@@ -470,10 +475,7 @@ $archive: msiextract could not read every file"
   # Installer package holds as a stream of its own (its sectors need not
   # follow one another).
   find_seven
-  if ! marked " 4d 53 43 46"; then
-    echo "$archive: not a cabinet: its header MSCF is missing" >&2
-    exit 1
-  fi
+  headed " 4d 53 43 46" "a cabinet" MSCF
   guess=yes
   seven /dev/fd/3 -tcab
   ;;
@@ -504,10 +506,7 @@ $archive: msiextract could not read every file"
     rar_behind "$@"
   fi
   find_seven
-  if ! marked " 4d 5a"; then
-    echo "$archive: not a Windows program: its header MZ is missing" >&2
-    exit 1
-  fi
+  headed " 4d 5a" "a Windows program" MZ
   type=$("$seven" l -slt -p -- /dev/fd/3 </dev/null 2>&1 |
     awk '/^Type = / { print substr($0, 8); exit }
       /Cannot open encrypted archive/ { print "7z"; exit }')
