@@ -673,6 +673,28 @@ TEST_F(ZipFaultTest, MembersNamedLikeVolumesComeOutWhole) {
   }
 }
 
+// Members that meet the archive's own link in the output directory come
+// out as stored, on both branches, the archive untouched: a folder named
+// like the archive, a link named like it, a link that leads to its name.
+TEST_F(ZipFaultTest, MembersThatMeetTheArchivesLinkComeOutAsStored) {
+  SKIP_WITHOUT("7zz", "7zip");
+  for (const char* setup : {
+           "mkdir demo.7z && echo inner >demo.7z/inner",
+           "ln -s sub demo.7z",
+           "ln -s demo.7z to-archive",
+       }) {
+    SCOPED_TRACE(setup);
+    const std::string dir = root_ + "/members";
+    sh(src_, "cp -R . \"$out\"", dir);
+    sh(dir, setup);
+    sh(dir, "7zz a -bso0 -bsp0 -snl \"$out\" -- *", root_ + "/made.7z");
+    expect_member_named_like_archive("demo.7z", read_file(root_ + "/made.7z"),
+                                     "demo", tree(dir));
+    remove_all(dir);
+    unlink((root_ + "/made.7z").c_str());
+  }
+}
+
 // Two members of one name (a file and a directory of one name too) would
 // come out as one: the run fails on both branches, naming them, and -u
 // keeps the archive.

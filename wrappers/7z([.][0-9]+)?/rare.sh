@@ -1,8 +1,8 @@
 # shellcheck shell=sh
 # Sourced by extract where a run goes further than unzip's success on a
-# zip whose names are all printable ASCII, which needs none of this: that
-# run, the commonest, then reads and parses none of it. The variables it
-# reads and sets are extract's.
+# zip whose names are all printable ASCII, or than 7-Zip's on a 7z, which
+# need none of this: those runs, the commonest, then read and parse none
+# of it. The variables it reads and sets are extract's.
 # shellcheck disable=SC2034,SC2154
 rare_read=yes
 
