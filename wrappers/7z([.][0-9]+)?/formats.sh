@@ -7,8 +7,7 @@
 
 # What every run from here on may need: to clear what a tool left, and to
 # put names and links right.
-# shellcheck source=wrappers/7z([.][0-9]+)?/rare.sh
-. "$rare"
+rare_code
 
 # An image cut short may lose only the padding after its files, which
 # neither bsdtar nor 7-Zip misses; its primary volume descriptor says how

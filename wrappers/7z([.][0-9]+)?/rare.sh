@@ -4,7 +4,6 @@
 # need none of this: those runs, the commonest, then read and parse none
 # of it. The variables it reads and sets are extract's.
 # shellcheck disable=SC2034,SC2154
-rare_read=yes
 
 # Removes whatever an earlier tool left, links to the archive included: the
 # next tool reads the archive from descriptor 3.

@@ -4,6 +4,10 @@
 # are extract's own, set and read on both sides.
 # shellcheck disable=SC2034,SC2154
 
+# What the run has learnt of these formats, none of it from the
+# environment.
+each_once='' cpio='' fd=3
+
 # The decompressor that only it and nothing else here reads, or the
 # missing-tool line.
 need() {
