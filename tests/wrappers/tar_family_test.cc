@@ -1267,5 +1267,23 @@ TEST_F(WrappersTest, OtherFormsOfZThatGzipReadsComeOut) {
   }
 }
 
+// Variables the wrappers keep for themselves, set in the caller's
+// environment, change nothing: args once gave gzip its switches (gzip -l
+// wrote a listing for the file, exit 0), from the file GNU tar read,
+// again whether it tried once more.
+TEST_F(WrappersTest, CallersVariablesChangeNothing) {
+  SKIP_WITHOUT("tar gzip", "tar gzip");
+  launcher_ = { "/usr/bin/env",       "args=-l",    "from=/dev/null", "again=",
+                "inner= 30 37 30 37", "lead= 1f 8b" };
+  sh(src_, "tar -czf \"$out\" *", work_ + "/demo.tar.gz");
+  expect_extracts({ "demo.tar.gz" }, "demo/", tree(src_));
+  // A plain tar under the name of a compressed one is read again.
+  sh(src_, "tar -cf \"$out\" *", work_ + "/plain.tgz");
+  expect_extracts({ "plain.tgz" }, "plain/", tree(src_));
+  write_file(root_ + "/note.txt", "some text\n");
+  sh(root_, "gzip -c note.txt >\"$out\"", work_ + "/note.txt.gz");
+  expect_extracts({ "note.txt.gz" }, "note.txt", "some text\n");
+}
+
 }  // namespace
 }  // namespace plix_test

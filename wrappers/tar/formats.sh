@@ -6,7 +6,8 @@
 
 # What the run has learnt of these formats, none of it from the
 # environment.
-each_once='' cpio='' fd=3
+each_once='' cpio='' fd=3 lead=''
+unset inner
 
 # The decompressor that only it and nothing else here reads, or the
 # missing-tool line.
